@@ -1,0 +1,109 @@
+# One helper declares every library and test of the project alike.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# Warnings, and address + undefined sanitizers behind PROJECT_SANITIZE.
+function(project_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(PROJECT_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# project_add_library(<target> FAMILY <qor|nvrlink> SHARED|STATIC
+#                     [ALIAS <ns::name>] [SOURCES ...] [PUBLIC ...] [PRIVATE ...])
+# SHARED libraries are deliverables: versioned, installed into the family's
+# export set and described by a pkg-config file. STATIC ones are the SDK's
+# position-independent subsystem libraries built into libnvrlink.
+# Headers under include/ are public; sources and private headers under src/.
+function(project_add_library target)
+  cmake_parse_arguments(arg "SHARED;STATIC" "FAMILY;ALIAS" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(arg_SHARED)
+    add_library(${target} SHARED ${arg_SOURCES})
+    set_target_properties(${target} PROPERTIES
+      VERSION ${PROJECT_VERSION}
+      SOVERSION ${PROJECT_VERSION_MAJOR})
+    # Every symbol a deliverable needs must resolve when it is linked.
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  else()
+    add_library(${target} STATIC ${arg_SOURCES})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(arg_ALIAS)
+    add_library(${arg_ALIAS} ALIAS ${target})
+  endif()
+  set(include_dir "${CMAKE_CURRENT_SOURCE_DIR}/include")
+  if(EXISTS "${include_dir}")
+    target_include_directories(${target} PUBLIC
+      $<BUILD_INTERFACE:${include_dir}>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  endif()
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  endif()
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_link_libraries(${target} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
+  project_target_defaults(${target})
+
+  if(arg_SHARED)
+    install(TARGETS ${target} EXPORT ${arg_FAMILY}Targets
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+      INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    if(EXISTS "${include_dir}")
+      install(DIRECTORY "${include_dir}/" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    endif()
+    set(PC_NAME ${target})
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/library.pc.in"
+                   "${CMAKE_CURRENT_BINARY_DIR}/lib${target}.pc" @ONLY)
+    install(FILES "${CMAKE_CURRENT_BINARY_DIR}/lib${target}.pc"
+            DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    set_property(GLOBAL APPEND PROPERTY ${arg_FAMILY}_TARGETS ${target})
+  endif()
+endfunction()
+
+# project_add_test(<target> SOURCES ... [LIBS ...])
+# A GoogleTest executable whose cases ctest discovers one by one.
+function(project_add_test target)
+  if(NOT PROJECT_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} test_support GTest::gmock GTest::gtest_main)
+  project_target_defaults(${target})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# project_add_bench(<target> SOURCES ... [LIBS ...])
+function(project_add_bench target)
+  if(NOT PROJECT_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} benchmark::benchmark_main)
+  project_target_defaults(${target})
+endfunction()
+
+# Installs the CMake package of a family: <family>Targets, <family>Config and
+# its version file, and an export file for use from the build tree.
+function(project_install_package family)
+  set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${family})
+  install(EXPORT ${family}Targets NAMESPACE ${family}:: DESTINATION ${cmake_dir})
+  export(EXPORT ${family}Targets NAMESPACE ${family}::
+         FILE "${PROJECT_BINARY_DIR}/${family}Targets.cmake")
+  configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/${family}Config.cmake.in"
+    "${PROJECT_BINARY_DIR}/${family}Config.cmake" INSTALL_DESTINATION ${cmake_dir})
+  write_basic_package_version_file("${PROJECT_BINARY_DIR}/${family}ConfigVersion.cmake"
+    COMPATIBILITY SameMajorVersion)
+  install(FILES "${PROJECT_BINARY_DIR}/${family}Config.cmake"
+                "${PROJECT_BINARY_DIR}/${family}ConfigVersion.cmake"
+          DESTINATION ${cmake_dir})
+endfunction()

@@ -1,0 +1,1 @@
+#include "qor/chrono/Export.h"

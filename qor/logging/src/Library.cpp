@@ -1,0 +1,1 @@
+#include "qor/logging/Export.h"

@@ -1,0 +1,1 @@
+#include "qor/object/Export.h"

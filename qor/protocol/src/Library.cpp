@@ -1,0 +1,1 @@
+#include "qor/protocol/Export.h"

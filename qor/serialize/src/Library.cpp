@@ -1,0 +1,1 @@
+#include "qor/serialize/Export.h"

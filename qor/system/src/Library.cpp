@@ -1,0 +1,1 @@
+#include "qor/system/Export.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+#define QOR_TEMPLATING_API __attribute__((visibility("default")))

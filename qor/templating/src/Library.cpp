@@ -1,0 +1,1 @@
+#include "qor/templating/Export.h"

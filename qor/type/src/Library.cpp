@@ -1,0 +1,1 @@
+#include "qor/type/Export.h"

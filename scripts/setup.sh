@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs every build and test dependency from Debian's archive, fetches
+# mstch's source tarball and builds all deliverables.
+#   BUILD_DIR=<folder> (default: build); further arguments go to cmake.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+
+sudo=
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+packages=(
+  build-essential cmake ninja-build ccache pkg-config dpkg-dev
+  libboost1.81-all-dev libboost-json1.81-dev
+  libprotobuf-dev protobuf-compiler
+  nlohmann-json3-dev libfmt-dev libcereal-dev libssl-dev openssl
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+)
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${packages[@]}"
+
+scripts/fetch-mstch.sh "$build_dir/_deps"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake --build "$build_dir"

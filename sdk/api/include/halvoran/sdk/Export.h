@@ -1,0 +1,3 @@
+#pragma once
+
+#define NVRLINK_API __attribute__((visibility("default")))

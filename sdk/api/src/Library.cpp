@@ -1,0 +1,1 @@
+#include "halvoran/sdk/Export.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+#define NVRLINK_C_API __attribute__((visibility("default")))
