@@ -35,7 +35,10 @@ function(project_add_library target)
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   if(arg_ALIAS)
+    # Installed users see the same name as users inside the tree.
     add_library(${arg_ALIAS} ALIAS ${target})
+    string(REGEX REPLACE "^.*::" "" export_name "${arg_ALIAS}")
+    set_target_properties(${target} PROPERTIES EXPORT_NAME ${export_name})
   endif()
   set(include_dir "${CMAKE_CURRENT_SOURCE_DIR}/include")
   if(EXISTS "${include_dir}")
