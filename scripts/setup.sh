@@ -13,12 +13,14 @@ packages=(
   libboost1.81-all-dev libboost-json1.81-dev
   libprotobuf-dev protobuf-compiler
   nlohmann-json3-dev libfmt-dev libcereal-dev libssl-dev openssl
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${packages[@]}"
 
 scripts/fetch-mstch.sh "$build_dir/_deps"
+# The reference Mustache implementation of the templating library's tests.
+npm install --prefix "$build_dir/_deps/npm" --no-save --no-audit --no-fund mustache@4.2.0
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build_dir"

@@ -1,1 +1,0 @@
-#include "qor/serialize/Export.h"

@@ -1,1 +1,0 @@
-#include "qor/templating/Export.h"
