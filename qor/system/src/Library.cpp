@@ -1,1 +1,0 @@
-#include "qor/system/Export.h"

@@ -1,1 +1,0 @@
-#include "qor/type/Export.h"
