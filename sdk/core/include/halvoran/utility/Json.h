@@ -1,0 +1,47 @@
+// Optional members of JSON objects: an absent member and a member holding
+// null read alike as "no value", and an empty optional is not written.
+// Conversions are the JSON library's own; its type errors (id 302) pass to
+// the caller. A JSON value must not be changed by one thread while another
+// uses it.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace Halvoran::Utility::Json {
+
+// Empty when object is not a JSON object, lacks the member or holds null.
+template <typename T>
+std::optional<T> GetOptionalAttribute(nlohmann::json const& object, std::string const& name)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    auto const member = object.find(name);
+    if (member == object.end() || member->is_null())
+        return std::nullopt;
+    return member->template get<T>();
+}
+
+// The member's value, or defaultValue where GetOptionalAttribute gives none.
+template <typename T>
+T GetAttributeIfPresent(nlohmann::json const& object, std::string const& name, T const& defaultValue)
+{
+    if (auto value = GetOptionalAttribute<T>(object, name))
+        return std::move(*value);
+    return defaultValue;
+}
+
+// Pushes {name, value} when value is set: an object gains the member (one
+// that exists keeps its old value), an array or null gains the pair as an
+// element; any other JSON type throws the library's type error 308.
+template <typename T>
+void AddOptionalAttribute(nlohmann::json& object, std::string const& name, std::optional<T> const& value)
+{
+    if (!value)
+        return;
+    object.push_back({name, nlohmann::json(*value)});
+}
+
+} // namespace Halvoran::Utility::Json

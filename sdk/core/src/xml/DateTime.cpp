@@ -1,0 +1,125 @@
+#include "halvoran/xml/DateTime.h"
+
+#include "halvoran/application/core/DateTime.h"
+
+#include <boost/date_time/gregorian/gregorian.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <cstdint>
+#include <limits>
+
+namespace Halvoran::Xml {
+
+namespace pt = boost::posix_time;
+using Application::Core::DateTime::PTIME_EPOCH;
+
+class DateTime::Impl {
+public:
+    explicit Impl(pt::ptime time) : time(time) {}
+
+    pt::ptime time;
+};
+
+namespace {
+
+// The value's place in the order of DateTime's comparisons.
+std::int64_t Count(pt::ptime const& time)
+{
+    if (time.is_neg_infinity())
+        return std::numeric_limits<std::int64_t>::min();
+    if (time.is_pos_infinity())
+        return std::numeric_limits<std::int64_t>::max();
+    if (time.is_not_a_date_time())
+        return std::numeric_limits<std::int64_t>::max() - 1;
+    return (time - PTIME_EPOCH).total_microseconds();
+}
+
+} // namespace
+
+pt::ptime FromString(std::string const& text)
+{
+    try {
+        if (text.empty())
+            throw std::runtime_error("DateTime string was empty");
+        std::string value = text;
+        if (value.back() == 'Z' || value.back() == 'z')
+            value.pop_back();
+        auto const separator = value.find('T');
+        std::string const datePart = value.substr(0, separator);
+        std::string const timePart = separator == std::string::npos ? std::string() : value.substr(separator + 1);
+        auto const date = boost::gregorian::from_string(datePart);
+        auto const time = boost::date_time::parse_delimited_time_duration<pt::time_duration>(timePart);
+        return pt::ptime(date, time);
+    } catch (std::exception const& e) {
+        throw InvalidValueException(std::string("DateTime was invalid: ") + e.what());
+    }
+}
+
+DateTime::DateTime() : impl_(std::make_unique<Impl>(pt::not_a_date_time)) {}
+
+DateTime::DateTime(std::chrono::system_clock::time_point time)
+    : impl_(std::make_unique<Impl>(
+          PTIME_EPOCH +
+          pt::seconds(std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count())))
+{
+}
+
+DateTime::DateTime(std::string const& text) : impl_(std::make_unique<Impl>(FromString(text))) {}
+
+DateTime::DateTime(DateTime const& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+
+DateTime& DateTime::operator=(DateTime const& other)
+{
+    impl_->time = other.impl_->time;
+    return *this;
+}
+
+DateTime::~DateTime() = default;
+
+std::chrono::system_clock::time_point DateTime::ToTimePoint() const
+{
+    using std::chrono::system_clock;
+    auto const& time = impl_->time;
+    if (time.is_neg_infinity())
+        return system_clock::time_point::min();
+    if (time.is_special())
+        return system_clock::time_point::max();
+    return system_clock::time_point(std::chrono::seconds((time - PTIME_EPOCH).total_seconds()));
+}
+
+std::string DateTime::ToString() const
+{
+    return Application::Core::DateTime::PosixTimeToUtcIso8601Ex(impl_->time);
+}
+
+bool operator==(DateTime const& a, DateTime const& b)
+{
+    return Count(a.impl_->time) == Count(b.impl_->time);
+}
+
+bool operator!=(DateTime const& a, DateTime const& b)
+{
+    return !(a == b);
+}
+
+bool operator<(DateTime const& a, DateTime const& b)
+{
+    return Count(a.impl_->time) < Count(b.impl_->time);
+}
+
+bool operator>(DateTime const& a, DateTime const& b)
+{
+    return b < a;
+}
+
+bool operator<=(DateTime const& a, DateTime const& b)
+{
+    return !(b < a);
+}
+
+bool operator>=(DateTime const& a, DateTime const& b)
+{
+    return !(a < b);
+}
+
+} // namespace Halvoran::Xml
