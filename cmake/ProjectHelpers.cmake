@@ -62,9 +62,13 @@ function(project_add_library target)
     if(EXISTS "${include_dir}")
       install(DIRECTORY "${include_dir}/" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
     endif()
+    # The definitions that users must compile with come from the target
+    # itself, so the pkg-config file cannot drift from the CMake package.
     set(PC_NAME ${target})
     configure_file("${PROJECT_SOURCE_DIR}/cmake/library.pc.in"
-                   "${CMAKE_CURRENT_BINARY_DIR}/lib${target}.pc" @ONLY)
+                   "${CMAKE_CURRENT_BINARY_DIR}/lib${target}.pc.in" @ONLY)
+    file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/lib${target}.pc"
+                  INPUT "${CMAKE_CURRENT_BINARY_DIR}/lib${target}.pc.in")
     install(FILES "${CMAKE_CURRENT_BINARY_DIR}/lib${target}.pc"
             DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
     set_property(GLOBAL APPEND PROPERTY ${arg_FAMILY}_TARGETS ${target})
