@@ -1,0 +1,210 @@
+#include <halvoran/application/core/QzPlatformLogConfiguration.h>
+
+#include <boost/thread/locks.hpp>
+#include <boost/thread/shared_mutex.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace Halvoran::Application::Core {
+namespace fs = boost::filesystem;
+
+namespace {
+
+char const settingsFileName[] = "LogSettings.json";
+
+bool WithinLimits(double count, double size)
+{
+    double const limit = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+    return count >= 1 && size >= 1 && count <= limit && size <= limit &&
+           static_cast<std::int64_t>(count) * static_cast<std::int64_t>(size) <= static_cast<std::int64_t>(limit);
+}
+
+// The JSON library's integer conversion takes numbers and booleans; reading
+// through double first lets out-of-range values be refused, not wrapped.
+double ToNumber(nlohmann::json const& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
+    return value.get<double>();
+}
+
+} // namespace
+
+class QzPlatformLogConfiguration::Impl {
+public:
+    mutable boost::shared_mutex lock;
+    fs::path location;
+    QzLogSeverity severity;
+    bool consoleEnabled;
+    int maxFileCount;
+    int maxFileSize;
+    std::shared_ptr<IEncryptedFileManager> store;
+    std::shared_ptr<IFilesystem> filesystem;
+    std::optional<std::string> loadWarning;
+
+    fs::path SettingsPath() const { return location / settingsFileName; }
+
+    void Load()
+    {
+        fs::path const file = SettingsPath();
+        if (!filesystem->exists(file)) {
+            Save();
+            return;
+        }
+        try {
+            nlohmann::json const json = nlohmann::json::parse(store->Read(file));
+            auto const level = json.at("level").get<QzLogSeverity>();
+            auto const console = json.at("console_enabled");
+            if (!console.is_boolean())
+                throw std::runtime_error("\"console_enabled\" is not a boolean");
+            double const count = ToNumber(json.at("max_file_count"));
+            double const size = ToNumber(json.at("max_file_size"));
+            if (!WithinLimits(count, size)) {
+                loadWarning = "Log settings in " + file.string() + " hold limits out of range (" +
+                              json.at("max_file_count").dump() + " files of " + json.at("max_file_size").dump() +
+                              " bytes); the defaults are used";
+                Save();
+                return;
+            }
+            severity = level;
+            consoleEnabled = console.get<bool>();
+            maxFileCount = static_cast<int>(count);
+            maxFileSize = static_cast<int>(size);
+        } catch (std::exception const& error) {
+            loadWarning = "Log settings in " + file.string() + " cannot be used (" + error.what() +
+                          "); the defaults are used";
+            Save();
+        }
+    }
+
+    void Save() const
+    {
+        try {
+            nlohmann::json json;
+            json["level"] = severity;
+            json["console_enabled"] = consoleEnabled;
+            json["max_file_count"] = maxFileCount;
+            json["max_file_size"] = maxFileSize;
+            store->Write(SettingsPath(), json.dump());
+        } catch (std::exception const&) {
+            // The settings in memory stay as set; the file keeps its content.
+        }
+    }
+
+    template <typename T>
+    void Set(T Impl::*field, T const& value)
+    {
+        boost::unique_lock<boost::shared_mutex> guard(lock);
+        if (this->*field == value)
+            return;
+        this->*field = value;
+        Save();
+    }
+};
+
+QzPlatformLogConfiguration::QzPlatformLogConfiguration(fs::path const& location, QzLogSeverity const& severity,
+                                                       bool consoleEnabled, int maxFileCount, int maxFileSize,
+                                                       std::shared_ptr<IEncryptedFileManager> store,
+                                                       std::shared_ptr<IFilesystem> filesystem)
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->location = location;
+    impl_->severity = severity;
+    impl_->consoleEnabled = consoleEnabled;
+    impl_->maxFileCount = maxFileCount;
+    impl_->maxFileSize = maxFileSize;
+    impl_->store = std::move(store);
+    impl_->filesystem = std::move(filesystem);
+    impl_->store->Register(impl_->SettingsPath());
+    impl_->Load();
+}
+
+QzPlatformLogConfiguration::~QzPlatformLogConfiguration() = default;
+
+fs::path QzPlatformLogConfiguration::GetLogLocation() const
+{
+    boost::shared_lock<boost::shared_mutex> guard(impl_->lock);
+    return impl_->location;
+}
+
+QzLogSeverity QzPlatformLogConfiguration::GetLogSeverity() const
+{
+    boost::shared_lock<boost::shared_mutex> guard(impl_->lock);
+    return impl_->severity;
+}
+
+bool QzPlatformLogConfiguration::IsConsoleEnabled() const
+{
+    boost::shared_lock<boost::shared_mutex> guard(impl_->lock);
+    return impl_->consoleEnabled;
+}
+
+int QzPlatformLogConfiguration::GetMaxFileCount() const
+{
+    boost::shared_lock<boost::shared_mutex> guard(impl_->lock);
+    return impl_->maxFileCount;
+}
+
+int QzPlatformLogConfiguration::GetMaxFileSize() const
+{
+    boost::shared_lock<boost::shared_mutex> guard(impl_->lock);
+    return impl_->maxFileSize;
+}
+
+void QzPlatformLogConfiguration::SetLogSeverity(QzLogSeverity const& severity)
+{
+    impl_->Set(&Impl::severity, severity);
+}
+
+void QzPlatformLogConfiguration::SetConsoleEnabled(bool enabled) { impl_->Set(&Impl::consoleEnabled, enabled); }
+
+void QzPlatformLogConfiguration::SetMaxFileCount(int count)
+{
+    boost::unique_lock<boost::shared_mutex> guard(impl_->lock);
+    if (!WithinLimits(count, impl_->maxFileSize))
+        throw std::invalid_argument("Invalid maximum log file count: " + std::to_string(count));
+    if (impl_->maxFileCount == count)
+        return;
+    impl_->maxFileCount = count;
+    impl_->Save();
+}
+
+void QzPlatformLogConfiguration::SetMaxFileSize(int size)
+{
+    boost::unique_lock<boost::shared_mutex> guard(impl_->lock);
+    if (!WithinLimits(impl_->maxFileCount, size))
+        throw std::invalid_argument("Invalid maximum log file size: " + std::to_string(size));
+    if (impl_->maxFileSize == size)
+        return;
+    impl_->maxFileSize = size;
+    impl_->Save();
+}
+
+void QzPlatformLogConfiguration::SetLogLocation(fs::path const& location)
+{
+    if (location.empty())
+        throw std::runtime_error("Invalid log path");
+    impl_->Set(&Impl::location, location);
+}
+
+void QzPlatformLogConfiguration::FactoryReset()
+{
+    boost::unique_lock<boost::shared_mutex> guard(impl_->lock);
+    impl_->severity = QZLS_INFO;
+    impl_->consoleEnabled = false;
+    impl_->maxFileCount = 10;
+    impl_->maxFileSize = 10485760;
+    impl_->Save();
+}
+
+std::optional<std::string> QzPlatformLogConfiguration::TakeLoadWarning()
+{
+    boost::unique_lock<boost::shared_mutex> guard(impl_->lock);
+    return std::exchange(impl_->loadWarning, std::nullopt);
+}
+
+} // namespace Halvoran::Application::Core

@@ -1,0 +1,255 @@
+#include <halvoran/application/core/Filesystem.h>
+
+#include <halvoran/application/core/FileUtilities.h>
+#include <halvoran/platformconfiguration/Exception.h>
+
+#include "testing/TempDirTest.h"
+
+#include <gmock/gmock.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <ctime>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+namespace core = Halvoran::Application::Core;
+namespace pc = Halvoran::PlatformConfiguration;
+namespace fs = boost::filesystem;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+class FilesystemTest : public testing_support::TempDirTest {
+protected:
+    static void Age(fs::path const& p, std::time_t secondsAgo)
+    {
+        fs::last_write_time(p, std::time(nullptr) - secondsAgo);
+    }
+
+    static std::vector<std::string> DirectoryNames(fs::path const& d)
+    {
+        std::vector<std::string> names;
+        for (auto const& e : fs::directory_iterator(d))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    std::shared_ptr<core::IFilesystem> fs_ = std::make_shared<core::Filesystem>();
+};
+
+TEST_F(FilesystemTest, FileListNewestFirstOnlyMatchingRegularFiles)
+{
+    WriteFile("logs/a.log", "");
+    WriteFile("logs/b.log", "");
+    WriteFile("logs/c.txt", "");
+    fs::create_directories("logs/d.log");
+    Age("logs/a.log", 100);
+    Age("logs/b.log", 50);
+    EXPECT_THAT(fs_->GetFileList("logs", ".log"), ElementsAre("b", "a"));
+}
+
+TEST_F(FilesystemTest, FileListExtensionCases)
+{
+    WriteFile("d/a.log", "");
+    WriteFile("d/plain", "");
+    struct Case {
+        char const* name;
+        fs::path directory;
+        std::string extension;
+        std::vector<std::string> expected;
+    };
+    Case const cases[] = {
+        {"missing directory", "absent", ".log", {}},
+        {"regular file as directory", "d/a.log", ".log", {}},
+        {"extension without dot", "d", "log", {}},
+        {"empty extension", "d", "", {"plain"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(core::GetFileList(c.directory, c.extension), c.expected);
+    }
+}
+
+TEST_F(FilesystemTest, FileListSameSecondReversesEnumeration)
+{
+    WriteFile("d/x.log", "");
+    WriteFile("d/y.log", "");
+    Age("d/x.log", 10);
+    Age("d/y.log", 10);
+    std::vector<std::string> enumerated;
+    for (auto const& e : fs::directory_iterator("d"))
+        enumerated.push_back(e.path().stem().string());
+    std::vector<std::string> const reversed(enumerated.rbegin(), enumerated.rend());
+    EXPECT_EQ(fs_->GetFileList("d", ".log"), reversed);
+}
+
+TEST_F(FilesystemTest, FileListFollowsLinksAndSkipsDangling)
+{
+    WriteFile("target.data", "");
+    fs::create_directories("d");
+    fs::create_symlink(Dir().string() + "/target.data", "d/link.log");
+    fs::create_symlink(Dir().string() + "/nothing", "d/dangling.log");
+    EXPECT_THAT(fs_->GetFileList("d", ".log"), ElementsAre("link"));
+}
+
+TEST_F(FilesystemTest, ReadFileAsStringCases)
+{
+    WriteFile("empty", "");
+    WriteFile("bytes", std::string("a\0\r\nb", 5));
+    EXPECT_EQ(fs_->ReadFileAsString("empty"), "");
+    EXPECT_EQ(fs_->ReadFileAsString("bytes"), std::string("a\0\r\nb", 5));
+    fs::create_directories("dir");
+    for (char const* p : {"dir", "absent"}) {
+        SCOPED_TRACE(p);
+        try {
+            fs_->ReadFileAsString(p);
+            ADD_FAILURE() << "no exception";
+        } catch (std::runtime_error const& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Unable to read file at ") + p + " as it does not exist");
+        }
+    }
+}
+
+TEST_F(FilesystemTest, ReadOfUnreadableFileIsEmpty)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    WriteFile("secret", "text");
+    fs::permissions("secret", fs::perms::no_perms);
+    EXPECT_EQ(fs_->ReadFileAsString("secret"), "");
+}
+
+TEST_F(FilesystemTest, RecursiveCopyOverwritesAndKeepsOthers)
+{
+    WriteFile("from/a", "new a");
+    WriteFile("from/sub/b", "new b");
+    WriteFile("to/a", "old a");
+    WriteFile("to/only", "kept");
+    fs_->RecursiveDirectoryCopy("from", "to");
+    EXPECT_EQ(ReadFile("to/a"), "new a");
+    EXPECT_EQ(ReadFile("to/sub/b"), "new b");
+    EXPECT_EQ(ReadFile("to/only"), "kept");
+}
+
+TEST_F(FilesystemTest, SingleFileCopyOverwritesButCopyFileRefuses)
+{
+    WriteFile("a", "new");
+    WriteFile("b", "old");
+    EXPECT_THROW(fs_->copy_file("a", "b"), fs::filesystem_error);
+    EXPECT_EQ(ReadFile("b"), "old");
+    core::RecursiveDirectoryCopy("a", "b");
+    EXPECT_EQ(ReadFile("b"), "new");
+}
+
+TEST_F(FilesystemTest, RecursiveCopyOfMissingSource)
+{
+    try {
+        fs_->RecursiveDirectoryCopy("absent", "to");
+        FAIL() << "no exception";
+    } catch (std::runtime_error const& e) {
+        EXPECT_STREQ(e.what(), "Unable to copy from target path 'absent' as it does not exist");
+    }
+}
+
+// The operation recurses through the object, so an override sees every level.
+TEST_F(FilesystemTest, RecursiveCopyRecursesThroughOverride)
+{
+    struct Counting : core::Filesystem {
+        std::vector<std::string> seen;
+        void RecursiveDirectoryCopy(path const& from, path const& to) override
+        {
+            seen.push_back(from.generic_string());
+            Filesystem::RecursiveDirectoryCopy(from, to);
+        }
+    };
+    WriteFile("from/sub/b", "b");
+    Counting counting;
+    counting.RecursiveDirectoryCopy("from", "to");
+    EXPECT_THAT(counting.seen, ElementsAre("from", "from/sub", "from/sub/b"));
+}
+
+TEST_F(FilesystemTest, CreateParentDirectories)
+{
+    fs_->CreateParentDirectories("name.json");
+    EXPECT_THAT(DirectoryNames("."), IsEmpty());
+    fs_->CreateParentDirectories("a/b/c.json");
+    EXPECT_TRUE(fs::is_directory("a/b"));
+    EXPECT_FALSE(fs::exists("a/b/c.json"));
+    WriteFile("file", "");
+    EXPECT_THROW(fs_->CreateParentDirectories("file/x"), fs::filesystem_error);
+}
+
+TEST_F(FilesystemTest, VerifiedWriteReplacesAndLeavesNoTemporary)
+{
+    WriteFile("d/settings.json", "old");
+    fs_->VerifiedFileWrite("d/settings.json", "new content");
+    EXPECT_EQ(ReadFile("d/settings.json"), "new content");
+    EXPECT_THAT(DirectoryNames("d"), ElementsAre("settings.json"));
+}
+
+TEST_F(FilesystemTest, VerifiedWriteOfEmptyAndBareName)
+{
+    fs_->VerifiedFileWrite("bare", "");
+    EXPECT_TRUE(fs::is_regular_file("bare"));
+    EXPECT_EQ(fs::file_size("bare"), 0u);
+    EXPECT_THAT(DirectoryNames("."), ElementsAre("bare"));
+}
+
+TEST_F(FilesystemTest, VerifiedWriteIntoMissingDirectory)
+{
+    try {
+        fs_->VerifiedFileWrite("absent/file", "x");
+        FAIL() << "no exception";
+    } catch (pc::file_create_error const& e) {
+        EXPECT_THAT(e.what(), StartsWith("Could not create file: absent/"));
+    }
+    EXPECT_FALSE(fs::exists("absent"));
+}
+
+TEST_F(FilesystemTest, VerifiedWriteModes)
+{
+    ::umask(022);
+    fs_->VerifiedFileWrite("new", "x");
+    EXPECT_EQ(fs::status("new").permissions(), fs::owner_read | fs::owner_write);
+    WriteFile("shared", "old");
+    fs::permissions("shared", fs::owner_read | fs::owner_write | fs::group_read | fs::others_read);
+    fs_->VerifiedFileWrite("shared", "new");
+    EXPECT_EQ(fs::status("shared").permissions(), fs::owner_read | fs::owner_write | fs::group_read | fs::others_read);
+}
+
+// A failed write keeps the target whole: the failure happens before the rename.
+TEST_F(FilesystemTest, FailedRenameKeepsTarget)
+{
+    fs::create_directories("target/inner");
+    WriteFile("target/inner/x", "x");
+    EXPECT_THROW(fs_->VerifiedFileWrite("target", "new"), pc::file_filesystem_error);
+    EXPECT_EQ(ReadFile("target/inner/x"), "x");
+    EXPECT_THAT(DirectoryNames("."), ElementsAre("target"));
+}
+
+TEST_F(FilesystemTest, PrimitiveOperations)
+{
+    WriteFile("d/a", "12345");
+    fs::create_directories("d/sub");
+    auto entries = fs_->listFiles("d");
+    std::sort(entries.begin(), entries.end());
+    EXPECT_THAT(entries, ElementsAre(fs::path("d") / "a", fs::path("d") / "sub"));
+    EXPECT_TRUE(fs_->exists("d/a"));
+    EXPECT_FALSE(fs_->exists("d/none/deeper"));
+    EXPECT_TRUE(fs_->isRegularFile("d/a"));
+    EXPECT_FALSE(fs_->isRegularFile("d/sub"));
+    EXPECT_EQ(fs_->file_size("d/a"), 5u);
+    EXPECT_EQ(fs_->relative(Dir() .string() + "/d/a", Dir().string()), fs::path("d/a"));
+    fs_->rename("d/a", "d/b");
+    EXPECT_FALSE(fs_->exists("d/a"));
+    fs_->remove("d/b");
+    fs_->remove("d/b");
+    fs_->remove_all("d");
+    EXPECT_FALSE(fs_->exists("d"));
+}
+
+} // namespace
