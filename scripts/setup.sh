@@ -14,6 +14,8 @@ packages=(
   libprotobuf-dev protobuf-compiler
   nlohmann-json3-dev libfmt-dev libcereal-dev libssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  libspdlog-dev
+  ifupdown
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

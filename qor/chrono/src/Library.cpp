@@ -1,1 +1,0 @@
-#include "qor/chrono/Export.h"

@@ -1,0 +1,52 @@
+#include "qor/logging/Filter.h"
+
+#include "LoggerImpl.h"
+#include "Slot.h"
+
+namespace qor::logging {
+namespace {
+
+// Built while the library loads; the slot is filled and restored from it.
+FilterFunction const DefaultFilterFunc(&ExactOrGreaterFilter);
+
+detail::Slot<FilterFunction>& FilterSlot()
+{
+    // Not from DefaultFilterFunc: the slot may be reached during another
+    // library's static initialisation, in whatever order.
+    static detail::Slot<FilterFunction> slot(&ExactOrGreaterFilter);
+    return slot;
+}
+
+} // namespace
+
+bool ExactOrGreaterFilter(Name const&, Level level, Levels const& levels) noexcept
+{
+    unsigned const record_levels = levels.GetValue() & 0x3fu;
+    if (record_levels == 0)
+        return false;
+    unsigned const lowest = record_levels & (~record_levels + 1);
+    return static_cast<unsigned>(level) >= lowest;
+}
+
+void SetFilter(FilterFunction filter)
+{
+    if (filter)
+        FilterSlot().Store(std::move(filter), false);
+    else
+        FilterSlot().Store(DefaultFilterFunc, true);
+}
+
+FilterFunction GetFilter()
+{
+    return *FilterSlot().Load();
+}
+
+bool Logger::Filter(Name const& name, Level level) const
+{
+    auto& slot = FilterSlot();
+    if (slot.IsDefault())
+        return ExactOrGreaterFilter(name, level, impl_->levels);
+    return (*slot.Load())(name, level, impl_->levels);
+}
+
+} // namespace qor::logging

@@ -1,1 +1,0 @@
-#include "qor/logging/Export.h"
