@@ -7,6 +7,7 @@
 #include <ctime>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -123,6 +124,28 @@ pt::ptime ParseIso(std::string const& text, char const* pattern)
     return ApplyZone(read.utc_time(), rest);
 }
 
+struct SecondsAndMicros {
+    std::uint64_t seconds;
+    std::uint64_t micros;
+};
+
+// A count of `unit` as whole seconds and the microseconds left over; nothing
+// for a unit outside the enumeration.
+std::optional<SecondsAndMicros> SplitCount(std::uint64_t count, QzTimeUnit unit)
+{
+    switch (unit) {
+    case QzTimeUnit::Seconds:
+        return SecondsAndMicros{count, 0};
+    case QzTimeUnit::Milliseconds:
+        return SecondsAndMicros{count / 1000, count % 1000 * 1000};
+    case QzTimeUnit::Microseconds:
+        return SecondsAndMicros{count / 1000000, count % 1000000};
+    case QzTimeUnit::Nanoseconds:
+        return SecondsAndMicros{count / 1000000000, count % 1000000000 / 1000};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::uint64_t PosixTimeToEpochTime(pt::ptime const& time, QzTimeUnit unit)
@@ -145,27 +168,10 @@ std::uint64_t PosixTimeToTimeT(pt::ptime const& time)
 
 pt::ptime EpochTimeToPosixTime(std::uint64_t count, QzTimeUnit unit)
 {
-    std::uint64_t seconds = 0;
-    std::uint64_t micros = 0;
-    switch (unit) {
-    case QzTimeUnit::Seconds:
-        seconds = count;
-        break;
-    case QzTimeUnit::Milliseconds:
-        seconds = count / 1000;
-        micros = count % 1000 * 1000;
-        break;
-    case QzTimeUnit::Microseconds:
-        seconds = count / 1000000;
-        micros = count % 1000000;
-        break;
-    case QzTimeUnit::Nanoseconds:
-        seconds = count / 1000000000;
-        micros = count % 1000000000 / 1000;
-        break;
-    default:
+    auto const split = SplitCount(count, unit);
+    if (!split)
         return PTIME_EPOCH;
-    }
+    auto const [seconds, micros] = *split;
     if (seconds > lastEpochSecond)
         throw std::out_of_range("DateTime::EpochTimeToPosixTime - count lies beyond the range of posix time");
     return PTIME_EPOCH + pt::seconds(static_cast<long>(seconds)) + pt::microseconds(static_cast<std::int64_t>(micros));
@@ -173,27 +179,10 @@ pt::ptime EpochTimeToPosixTime(std::uint64_t count, QzTimeUnit unit)
 
 std::uint64_t EpochTimeToNtpTime(std::uint64_t count, QzTimeUnit unit)
 {
-    std::uint64_t seconds = 0;
-    std::uint64_t micros = 0;
-    switch (unit) {
-    case QzTimeUnit::Seconds:
-        seconds = count;
-        break;
-    case QzTimeUnit::Milliseconds:
-        seconds = count / 1000;
-        micros = count % 1000 * 1000;
-        break;
-    case QzTimeUnit::Microseconds:
-        seconds = count / 1000000;
-        micros = count % 1000000;
-        break;
-    case QzTimeUnit::Nanoseconds:
-        seconds = count / 1000000000;
-        micros = count / 1000 % 1000000;
-        break;
-    default:
+    auto const split = SplitCount(count, unit);
+    if (!split)
         return secondsFrom1900To1970 << 32;
-    }
+    auto const [seconds, micros] = *split;
     auto const fraction = static_cast<std::uint32_t>(static_cast<double>(micros) * fractionUnitsPerMicrosecond);
     return ((seconds + secondsFrom1900To1970) << 32) + fraction;
 }
