@@ -1,5 +1,7 @@
 #include "qor/chrono/HttpDate.h"
 
+#include "testing/MessageOf.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,15 +20,7 @@ using TimePoint = std::chrono::system_clock::time_point;
 
 constexpr auto kNov1994 = std::chrono::sys_days{std::chrono::year{1994} / 11 / 6} + 8h + 49min + 37s;
 
-template <typename Exception>
-std::string MessageOf(auto&& call) {
-    try {
-        call();
-    } catch (Exception const& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
+using testing_support::MessageOf;
 
 // What coreutils' date writes for the instant, in the same form.
 std::string DateCommand(long long seconds) {

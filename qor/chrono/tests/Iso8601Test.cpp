@@ -1,5 +1,7 @@
 #include "qor/chrono/Iso8601.h"
 
+#include "testing/MessageOf.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,15 +21,7 @@ using TimePoint = std::chrono::system_clock::time_point;
 // 2024-05-01T10:34:56Z
 constexpr auto kMayFirst = std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + 10h + 34min + 56s;
 
-template <typename Exception>
-std::string MessageOf(auto&& call) {
-    try {
-        call();
-    } catch (Exception const& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
+using testing_support::MessageOf;
 
 TEST(Iso8601, WritesEachFormatInUtc) {
     struct Case {

@@ -2,6 +2,8 @@
 
 #include "Capture.h"
 
+#include "testing/MessageOf.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -17,16 +19,7 @@ using qor::logging::Logger;
 using qor::logging::Name;
 using qor::logging::testing::Unique;
 
-template <typename Exception>
-std::string MessageOf(auto&& call)
-{
-    try {
-        call();
-    } catch (Exception const& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
+using testing_support::MessageOf;
 
 TEST(Logger, HandlesOfOneNameShareOneLogger)
 {
