@@ -1,7 +1,6 @@
 // Behaviour fixed once per process by the environment: each case runs the
 // probe program in a fresh process with exactly the variables it names.
-#include "Probe.h"
-
+#include "testing/Subprocess.h"
 #include "testing/TempDirTest.h"
 
 #include <gmock/gmock.h>
@@ -12,12 +11,17 @@
 
 namespace {
 
-using qor::logging::testing::RunProbe;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 class LoggerEnvironment : public testing_support::TempDirTest {
 protected:
+    static testing_support::ProcessResult RunProbe(std::vector<std::string> const& args,
+                                                   std::vector<std::string> const& environment)
+    {
+        return testing_support::RunProcess(QOR_LOGGING_PROBE, args, environment);
+    }
+
     // Every probe gets a private data folder, so nothing lands in a home directory.
     std::vector<std::string> Environment(std::vector<std::string> extra) const
     {
@@ -79,7 +83,7 @@ TEST_F(LoggerEnvironment, LevelsVariableIsAppliedOnceAtLoad)
             env.push_back(std::string("QOR_LOGGING_LEVELS=") + c.levels);
         std::vector<std::string> args{"levels"};
         args.insert(args.end(), c.names.begin(), c.names.end());
-        auto const result = RunProbe(args, Environment(env), Dir());
+        auto const result = RunProbe(args, Environment(env));
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.out, c.out);
         if (c.err.empty()) {
@@ -109,7 +113,7 @@ TEST_F(LoggerEnvironment, DefaultLevelsStartAtErrorAndRestoreTheStartupSet)
         std::vector<std::string> env{"QOR_LOGGING_PATH=-"};
         if (c.levels)
             env.push_back(std::string("QOR_LOGGING_LEVELS=") + c.levels);
-        auto const result = RunProbe({"defaults"}, Environment(env), Dir());
+        auto const result = RunProbe({"defaults"}, Environment(env));
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.out, c.out);
     }
@@ -136,7 +140,7 @@ TEST_F(LoggerEnvironment, PathVariableChoosesTheOutputter)
         std::vector<std::string> env;
         if (!c.path.empty())
             env.push_back("QOR_LOGGING_PATH=" + c.path);
-        auto const result = RunProbe({"log"}, Environment(env), Dir());
+        auto const result = RunProbe({"log"}, Environment(env));
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_TRUE(std::regex_match(result.err, std::regex(c.err_pattern))) << result.err;
         if (c.log_file.empty()) {
@@ -153,13 +157,12 @@ TEST_F(LoggerEnvironment, PathVariableChoosesTheOutputter)
 
 TEST_F(LoggerEnvironment, ScopeTimerRecordsFollowTheScopeTimingsLevels)
 {
-    auto const quiet = RunProbe({"scope", "debug"}, Environment({"QOR_LOGGING_PATH=-"}), Dir());
+    auto const quiet = RunProbe({"scope", "debug"}, Environment({"QOR_LOGGING_PATH=-"}));
     ASSERT_EQ(quiet.exit_code, 0);
     EXPECT_EQ(quiet.err, "");
 
     auto const loud = RunProbe({"scope", "debug"},
-                               Environment({"QOR_LOGGING_PATH=-", R"(QOR_LOGGING_LEVELS={"ScopeTimings":["debug"]})"}),
-                               Dir());
+                               Environment({"QOR_LOGGING_PATH=-", R"(QOR_LOGGING_LEVELS={"ScopeTimings":["debug"]})"}));
     ASSERT_EQ(loud.exit_code, 0);
     EXPECT_TRUE(std::regex_match(loud.err, std::regex(std::string(kTime) +
                                                       R"(\|debug\|ScopeTimings\|load: \d+\.\d{6}(ns|us|ms|s)\n)")))
@@ -169,7 +172,7 @@ TEST_F(LoggerEnvironment, ScopeTimerRecordsFollowTheScopeTimingsLevels)
 TEST_F(LoggerEnvironment, OnlyTheFirstPartOpenedInAProcessGetsTheStartBanner)
 {
     auto const result = RunProbe({"banner", (Dir() / "one").string(), (Dir() / "two").string()},
-                                 Environment({"QOR_LOGGING_PATH=-"}), Dir());
+                                 Environment({"QOR_LOGGING_PATH=-"}));
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_TRUE(std::regex_match(ReadFile("one/log_0.txt"),
                                  std::regex(R"(#{12} Start \d{8}T\d{6}\.\d{9}(Z|[+-]\d{4}) #{12}\none\n)")))
@@ -179,7 +182,7 @@ TEST_F(LoggerEnvironment, OnlyTheFirstPartOpenedInAProcessGetsTheStartBanner)
 
 TEST_F(LoggerEnvironment, FlushedRecordSurvivesACrash)
 {
-    auto const result = RunProbe({"crash", (Dir() / "crash").string()}, Environment({"QOR_LOGGING_PATH=-"}), Dir());
+    auto const result = RunProbe({"crash", (Dir() / "crash").string()}, Environment({"QOR_LOGGING_PATH=-"}));
     EXPECT_EQ(result.term_signal, SIGABRT) << result.err;
     EXPECT_THAT(ReadFile("crash/log_0.txt"), HasSubstr("buffered\nflushed\n"));
 }

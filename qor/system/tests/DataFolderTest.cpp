@@ -2,7 +2,7 @@
 
 #include "qor/system/Environment.h"
 
-#include "Subprocess.h"
+#include "testing/Subprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ void RunCases(std::vector<Case> const& cases)
 {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        auto const outcome = testing_support::Run(QOR_SYSTEM_PROBE, c.steps, c.environment);
-        EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(outcome.output, c.expected);
+        auto const outcome = testing_support::RunProcess(QOR_SYSTEM_PROBE, c.steps, c.environment);
+        EXPECT_EQ(outcome.exit_code, 0);
+        EXPECT_EQ(outcome.out, c.expected);
     }
 }
 
