@@ -1,1 +1,0 @@
-#include "qor/object/Export.h"

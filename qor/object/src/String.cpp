@@ -1,0 +1,5 @@
+#include <qor/object/Primitive.h>
+
+#include "PrimitiveImpl.h"
+
+QOR_OBJECT_PRIMITIVE(std::string)
