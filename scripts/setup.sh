@@ -16,6 +16,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libspdlog-dev
   ifupdown
+  tzdata mount
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
@@ -24,5 +25,5 @@ $sudo apt-get install -y -q --no-install-recommends "${packages[@]}"
 scripts/fetch-mstch.sh "$build_dir/_deps"
 # The reference Mustache implementation of the templating library's tests.
 npm install --prefix "$build_dir/_deps/npm" --no-save --no-audit --no-fund mustache@4.2.0
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$build_dir"
