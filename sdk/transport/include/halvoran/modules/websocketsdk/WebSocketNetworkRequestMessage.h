@@ -1,0 +1,57 @@
+// One received frame: its header, and views of the payload and the
+// additional data inside the received buffer, which the message owns.
+// Moved, never shared, from the reader to the handler that consumes it.
+#pragma once
+
+#include <halvoran/modules/websocketsdk/WebSocketHeader.h>
+
+#include <boost/beast/core/flat_buffer.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Halvoran::Modules::WebSocketSDK {
+
+struct WebSocketJsonResponseMessage;
+
+class WebSocketNetworkRequestMessage {
+public:
+    WebSocketNetworkRequestMessage(WebSocketHeader&& header, boost::beast::flat_buffer&& buffer);
+    WebSocketNetworkRequestMessage(WebSocketNetworkRequestMessage&&) noexcept = default;
+    WebSocketNetworkRequestMessage& operator=(WebSocketNetworkRequestMessage&&) noexcept = default;
+
+    WebSocketHeader const& Header() const { return m_header; }
+    std::size_t DataLength() const { return m_payloadLength; }
+    // Null when DataLength() is 0.
+    std::uint8_t const* Data() const;
+    std::size_t AdditionalDataLength() const { return m_additionalLength; }
+    // Null when AdditionalDataLength() is 0.
+    std::uint8_t const* AdditionalData() const;
+    std::string UniqueId() const { return m_uniqueId; }
+
+    // The payload read as a JSON reply; empty (with an error record) when it
+    // cannot be read.
+    template <typename T>
+    std::optional<T> GetJsonPayloadAs() const;
+
+private:
+    WebSocketHeader m_header;
+    std::size_t m_payloadOffset = kHeaderSize;
+    std::size_t m_payloadLength = 0;
+    std::size_t m_additionalOffset = kHeaderSize;
+    std::size_t m_additionalLength = 0;
+    boost::beast::flat_buffer m_buffer;
+    std::string m_uniqueId;
+};
+
+template <>
+std::optional<WebSocketJsonResponseMessage>
+WebSocketNetworkRequestMessage::GetJsonPayloadAs<WebSocketJsonResponseMessage>() const;
+
+// Decodes the header and moves the buffer into the message; throws
+// InvalidWebsocketNetworkHeaderException and then leaves the buffer as it was.
+WebSocketNetworkRequestMessage FromBuffer(boost::beast::flat_buffer&& buffer);
+
+} // namespace Halvoran::Modules::WebSocketSDK

@@ -1,0 +1,301 @@
+#include <halvoran/modules/websocketsdk/clienthelpers/SyncWebSocketClient.h>
+
+#include "LoopbackFixture.h"
+
+#include <halvoran/websocketapi/WebSocketApi.pb.h>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace transport_testing;
+using namespace Halvoran::Modules::WebSocketSDK;
+using namespace Halvoran::Modules::WebSocketSDK::ClientHelpers;
+namespace api = Halvoran::WebSocketApi;
+using Halvoran::Application::Core::IWebSocketSession;
+
+class SyncWebSocketClientTest : public LoopbackTest {
+protected:
+    void SetUp() override
+    {
+        session = Connect();
+        client = SyncWebSocketClient::Create(std::shared_ptr<IWebSocketSession>(session));
+        watch.Connect(*session);
+        ASSERT_TRUE(recorder.WaitForOpenSessions(1, 5s));
+    }
+
+    void SetReplies(test_recorder::ReplyMode mode)
+    {
+        test_recorder::Faults faults;
+        faults.replies = mode;
+        recorder.SetFaults(faults);
+    }
+
+    ClosingWatch watch;
+    std::shared_ptr<Halvoran::Application::Core::AsyncWebSocketClient> session;
+    std::shared_ptr<SyncWebSocketClient> client;
+};
+
+TEST_F(SyncWebSocketClientTest, RequestsTakeSequencesFromOneAndCommandsCarryZero)
+{
+    auto first = client->GetProtobufResponse<api::CreateDeviceResponse>(CommandClass::Device, 5,
+                                                                        api::CreateDeviceRequest(), 5000);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->success());
+    client->AsyncWriteProtobuf(CommandClass::Media, 7, api::MediaPlayCommand(), 0);
+    client->AsyncWriteJson(CommandClass::Media, 9, nlohmann::json::object());
+    auto second = client->GetProtobufResponse<api::GetMediaChannelsResponse>(CommandClass::Media, 16,
+                                                                             api::GetMediaChannelsRequest(), 30000);
+    ASSERT_TRUE(second.has_value());
+    auto const frames = recorder.Frames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0].sequence, 1u);
+    EXPECT_EQ(frames[1].sequence, 0u);
+    EXPECT_EQ(frames[2].sequence, 0u);
+    EXPECT_EQ(frames[2].serialiser, 1);
+    EXPECT_EQ(frames[3].sequence, 2u);
+    EXPECT_EQ(frames[3].raw, std::string("\x24\0\0\0\0\0\x02\0\0\0\x02\x04\0\x10\x02\0", 16));
+}
+
+TEST_F(SyncWebSocketClientTest, SequenceNeverWrapsToZero)
+{
+    EXPECT_EQ(detail::NextSequence(1), 2u);
+    EXPECT_EQ(detail::NextSequence(0xfffffffeu), 0xffffffffu);
+    EXPECT_EQ(detail::NextSequence(0xffffffffu), 1u);
+}
+
+TEST_F(SyncWebSocketClientTest, OutOfOrderRepliesFromSeveralThreadsReachTheirCallers)
+{
+    SetReplies(test_recorder::ReplyMode::Hold);
+    auto device = std::async(std::launch::async, [&] {
+        return client->GetProtobufResponse<api::CreateDeviceResponse>(CommandClass::Device, 5,
+                                                                      api::CreateDeviceRequest(), 10000);
+    });
+    auto removal = std::async(std::launch::async, [&] {
+        return client->GetProtobufResponse<api::RemoveDeviceResponse>(CommandClass::Device, 6,
+                                                                      api::RemoveDeviceRequest(), 10000);
+    });
+    auto playback = std::async(std::launch::async, [&] {
+        return client->GetProtobufResponse<api::CreatePlaybackChannelResponse>(
+            CommandClass::Media, 4, api::CreatePlaybackChannelRequest(), 10000);
+    });
+    auto timeline = std::async(std::launch::async, [&] {
+        return client->GetProtobufResponse<api::CreateTimelineChannelResponse>(
+            CommandClass::Media, 12, api::CreateTimelineChannelRequest(), 10000);
+    });
+    ASSERT_TRUE(recorder.WaitForFrames(4, 5s));
+    recorder.ReleaseHeldReplies(); // in reverse order
+    EXPECT_TRUE(device.get().has_value());
+    EXPECT_TRUE(removal.get().has_value());
+    EXPECT_TRUE(playback.get().has_value());
+    EXPECT_TRUE(timeline.get().has_value());
+    std::set<std::uint32_t> sequences;
+    for (auto const& frame : recorder.Frames()) {
+        sequences.insert(frame.sequence);
+    }
+    EXPECT_EQ(sequences, (std::set<std::uint32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(SyncWebSocketClientTest, NeverAnsweringRecorderTimesOutWithTheRecord)
+{
+    SetReplies(test_recorder::ReplyMode::Never);
+    auto const start = std::chrono::steady_clock::now();
+    auto reply = client->GetProtobufResponse<api::GetMediaChannelsResponse>(CommandClass::Media, 16,
+                                                                            api::GetMediaChannelsRequest(), 300);
+    EXPECT_FALSE(reply.has_value());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_TRUE(HasRecord("SyncWebSocketClient GetResponse timed out waiting for a response, command: "
+                          "MediaCommands::Unknown payload:  sequence: 1"));
+    EXPECT_TRUE(client->IsConnected());
+}
+
+TEST_F(SyncWebSocketClientTest, ReplyWithAnotherCommandIdWaitsOutTheTimeOut)
+{
+    SetReplies(test_recorder::ReplyMode::WrongCommandId);
+    std::atomic<int> defaults{0};
+    client->AddDefaultHandler([&](WebSocketNetworkRequestMessage&&, std::shared_ptr<IWebSocketSession>) { ++defaults; });
+    auto reply = client->GetProtobufResponse<api::CreateDeviceResponse>(CommandClass::Device, 5,
+                                                                        api::CreateDeviceRequest(), 300);
+    EXPECT_FALSE(reply.has_value());
+    EXPECT_EQ(CountRecordsStartingWith("SyncWebSocketClient GetResponse timed out waiting for a response, command: "
+                                       "DeviceCommands::CreateDevice"),
+              1u);
+    EXPECT_EQ(defaults.load(), 0);
+}
+
+TEST_F(SyncWebSocketClientTest, DisconnectReleasesEveryWaiterAtOnce)
+{
+    SetReplies(test_recorder::ReplyMode::Never);
+    std::vector<std::future<std::optional<api::GetMediaChannelsResponse>>> waiters;
+    for (int i = 0; i < 3; ++i) {
+        waiters.push_back(std::async(std::launch::async, [&] {
+            return client->GetProtobufResponse<api::GetMediaChannelsResponse>(CommandClass::Media, 16,
+                                                                              api::GetMediaChannelsRequest(), 30000);
+        }));
+    }
+    ASSERT_TRUE(recorder.WaitForFrames(3, 5s));
+    auto const start = std::chrono::steady_clock::now();
+    recorder.ResetSessions();
+    for (auto& waiter : waiters) {
+        EXPECT_FALSE(waiter.get().has_value());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    ASSERT_TRUE(watch.Wait(5s));
+    EXPECT_EQ(watch.Reasons(), (std::vector<std::string>{"Read Closed"}));
+    EXPECT_EQ(CountRecordsStartingWith("SyncWebSocketClient GetResponse timed out"), 0u);
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_FALSE(client
+                     ->GetProtobufResponse<api::GetMediaChannelsResponse>(CommandClass::Media, 16,
+                                                                          api::GetMediaChannelsRequest(), 30000)
+                     .has_value());
+    EXPECT_TRUE(HasRecord("SyncWebSocketClient::GetProtobufResponse - Not connected " + client->Id() +
+                          " command MediaCommands::Unknown"));
+}
+
+TEST_F(SyncWebSocketClientTest, MalformedFramesGetAJsonErrorReplyAndTheSessionSurvives)
+{
+    std::string const valid = test_recorder::EncodeFrame(4, 6, 0, "");
+    auto with = [&](std::size_t index, char value) {
+        auto bytes = valid;
+        bytes[index] = value;
+        return bytes;
+    };
+    struct Case {
+        char const* name;
+        std::string bytes;
+        char const* error;
+    } const cases[] = {
+        {"short", valid.substr(0, 15), "Invalid buffer"},
+        {"sync byte", with(0, 'X'), "Invalid SyncByte"},
+        {"zero byte", with(1, 1), "Invalid ZeroByte"},
+        {"version", with(6, 3), "Invalid Version"},
+        {"length past the bytes", with(5, 9), "Invalid MessageLength"},
+    };
+    std::size_t expected = 0;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.SendRaw(c.bytes);
+        ASSERT_TRUE(recorder.WaitForFrames(++expected, 5s));
+        auto const reply = recorder.Frames().back();
+        EXPECT_EQ(reply.commandClass, 0);
+        EXPECT_EQ(reply.commandId, 0);
+        EXPECT_EQ(reply.sequence, 0u);
+        EXPECT_EQ(reply.serialiser, 1);
+        auto const text = std::string("SyncWebSocketClient: Exception creating WebSocketNetworkMessage:") + c.error;
+        EXPECT_EQ(reply.payload, nlohmann::json({{"cont", text}, {"success", false}}).dump());
+        EXPECT_TRUE(HasRecord(text));
+    }
+    EXPECT_TRUE(client
+                    ->GetProtobufResponse<api::CreateDeviceResponse>(CommandClass::Device, 5,
+                                                                     api::CreateDeviceRequest(), 5000)
+                    .has_value());
+}
+
+TEST_F(SyncWebSocketClientTest, PushedFramesReachTheDefaultHandlerEvenAfterItThrows)
+{
+    std::promise<std::string> second;
+    int calls = 0;
+    client->AddDefaultHandler([&](WebSocketNetworkRequestMessage&& message, std::shared_ptr<IWebSocketSession>) {
+        if (++calls == 1) {
+            throw std::runtime_error("handler failed");
+        }
+        second.set_value(std::string(reinterpret_cast<char const*>(message.AdditionalData()),
+                                     message.AdditionalDataLength()));
+    });
+    api::MediaPacket packet;
+    packet.set_sync_source(7);
+    recorder.PushMediaPacket(packet, "first");
+    recorder.PushMediaPacket(packet, "media");
+    auto future = second.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(future.get(), "media");
+    EXPECT_TRUE(HasRecord("WebSocketClientHelpers HandleResponse Error: handler failed"));
+}
+
+TEST_F(SyncWebSocketClientTest, FrameWithoutAnyHandlerIsLogged)
+{
+    recorder.SendFrame(4, 14, 0, "");
+    // A request after it proves the frame was dispatched first.
+    ASSERT_TRUE(client
+                    ->GetProtobufResponse<api::CreateDeviceResponse>(CommandClass::Device, 5,
+                                                                     api::CreateDeviceRequest(), 5000)
+                    .has_value());
+    EXPECT_TRUE(HasRecord("WebSocketClientHelpers HandleResponse: No handler for response SyncByte: 36, ZeroByte: 0, "
+                          "MessageLength: 0, Version: 2, MessageSequence: 0, CommandClass: 4, CommandId: 14, "
+                          "SerialiserType: 2, Flags: 0"));
+}
+
+TEST_F(SyncWebSocketClientTest, WritesOnAClosedClientAreRefused)
+{
+    session->Close();
+    ASSERT_TRUE(watch.Wait(5s));
+    class Short : public Halvoran::Application::Core::IWebSocketResponse {
+    public:
+        std::vector<boost::asio::const_buffer> const& Buffers() const override { return buffers_; }
+
+    private:
+        char bytes_[4] = {};
+        std::vector<boost::asio::const_buffer> buffers_{boost::asio::buffer(bytes_)};
+    };
+    try {
+        client->AsyncWrite(std::make_shared<Short>(), 5000);
+        ADD_FAILURE() << "accepted";
+    } catch (InvalidWebsocketNetworkHeaderException const& error) {
+        EXPECT_STREQ(error.what(), "Invalid buffer");
+    }
+    api::CreateDeviceResponse body;
+    body.set_success(true);
+    WebSocketHeader header;
+    header.CommandClass = CommandClass::Device;
+    header.CommandId = 5;
+    client->AsyncWrite(std::make_shared<WebSocketNetworkProtobufMessage>(header, body), 5000);
+    EXPECT_TRUE(HasRecord("SyncWebSocketClient::AsyncWrite - Not connected " + client->Id() +
+                          " header SyncByte: 36, ZeroByte: 0, MessageLength: 2, Version: 2, MessageSequence: 0, "
+                          "CommandClass: 1, CommandId: 5, SerialiserType: 2, Flags: 0"));
+    client->AsyncWriteProtobuf(CommandClass::Media, 7, api::MediaPlayCommand(), 0);
+    EXPECT_TRUE(HasRecord("SyncWebSocketClient::AsyncWriteProtobuf - Not connected " + client->Id() +
+                          " command MediaCommands::Play"));
+}
+
+TEST_F(SyncWebSocketClientTest, JsonRequests)
+{
+    struct Case {
+        char const* name;
+        std::string content;
+        bool success;
+        std::optional<bool> typed;
+        bool anySuccess;
+        char const* errorRecord;
+    } const cases[] = {
+        {"true", "true", true, true, true, nullptr},
+        {"refused", "true", false, std::nullopt, false, nullptr},
+        {"not json", "yes", true, std::nullopt, true, "SyncWebSocketClient GetResponse<b> Error handling message"},
+        {"a number", "5", true, std::nullopt, true, "SyncWebSocketClient GetResponse<b> Error handling message"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.SetJsonReply(c.content, c.success);
+        auto const reply = client->GetJsonResponse(CommandClass::Tallow, 1, nlohmann::json{{"a", 1}}, 5000);
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->success, c.success);
+        EXPECT_EQ(client->GetJsonSuccess(CommandClass::Tallow, 1, nlohmann::json{{"a", 1}}, 5000), c.success);
+        EXPECT_EQ(client->GetJsonResponse<bool>(CommandClass::Tallow, 1, nlohmann::json{{"a", 1}}, 5000), c.typed);
+        if (c.errorRecord != nullptr) {
+            EXPECT_GE(CountRecordsStartingWith(c.errorRecord), 1u);
+        }
+        if (!c.typed) {
+            EXPECT_TRUE(HasRecord("SyncWebSocketClient GetResponse<b> could not parse response or no response was "
+                                  "received. Command was TallowCommands::GetAvailableProfiles, payload was: "
+                                  "\"{\"a\":1}\""));
+        }
+    }
+    EXPECT_GE(CountRecordsStartingWith("GetResponse failed with message: true Detail:{\"a\":1}{\"cont\":\"true\","
+                                       "\"success\":false}"),
+              1u);
+}
+
+} // namespace
