@@ -489,7 +489,7 @@ private:
         case (4 << 16) | 9: {
             api::MediaPauseCommand pause;
             if (pause.ParseFromString(frame.payload)) {
-                o.playback_.paused = pause.pause() != 0;
+                o.playback_.paused = pause.pause() == api::MPS_PAUSE;
             }
             return std::nullopt;
         }
@@ -711,7 +711,7 @@ void TestRecorder::PushPlaybackPackets(int count, std::string const& media)
         api::MediaPacket packet;
         packet.set_sync_source(state.syncSource);
         auto const step = kFrameNs * static_cast<std::uint64_t>(i);
-        packet.set_time_as_ns_from_epoch(state.direction == 1 ? state.positionNs - step : state.positionNs + step);
+        packet.set_time_as_ns_from_epoch(state.direction == api::MD_BACKWARD ? state.positionNs - step : state.positionNs + step);
         PushMediaPacket(packet, media);
     }
 }
