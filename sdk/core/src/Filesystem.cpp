@@ -39,79 +39,6 @@ void CopyTree(fs::path const& from, fs::path const& to, Recurse&& recurse)
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-std::string SystemText(int error) { return std::strerror(error); }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor const&) = delete;
-    FileDescriptor& operator=(FileDescriptor const&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, std::string const& content)
-{
-    char const* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        ssize_t const written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Creates a fresh temporary file beside `target`: owner-only when the target
-// is new (key files must never be readable by others, not even for a moment),
-// otherwise with the target's own permissions so a rewrite changes no mode.
-int CreateTemporary(fs::path const& target, fs::path& temporary)
-{
-    struct stat targetStat {};
-    bool const hasTarget = ::stat(target.c_str(), &targetStat) == 0 && S_ISREG(targetStat.st_mode);
-    for (int attempt = 0;; ++attempt) {
-        temporary = target.parent_path() / fs::unique_path("%%%%-%%%%-%%%%-%%%%");
-        int const fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            if (hasTarget)
-                ::fchmod(fd, targetStat.st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST || attempt == 8)
-            throw pc::file_create_error("Could not create file: " + temporary.string() + " - " + SystemText(errno));
-    }
-}
-
-void WriteVerified(fs::path const& target, std::string const& content)
-{
-    fs::path temporary;
-    FileDescriptor file(CreateTemporary(target, temporary));
-    try {
-        if (!WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0 || ::close(file.Release()) != 0)
-            throw pc::file_create_error("Could not create file: " + temporary.string() + " - " + SystemText(errno));
-        pc::Detail::FileVerify(temporary, content);
-        pc::Detail::FileRename(temporary, target);
-    } catch (...) {
-        // Nothing that failed half-way should litter the target's directory.
-        boost::system::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
-}
-
 } // namespace
 
 void CreateParentDirectories(fs::path const& p)
@@ -192,6 +119,10 @@ void Filesystem::RecursiveDirectoryCopy(path const& from, path const& to)
 
 std::string Filesystem::ReadFileAsString(path const& p) { return Core::ReadFileAsString(p); }
 
-void Filesystem::VerifiedFileWrite(path const& p, std::string const& content) { WriteVerified(p, content); }
+// Settings and key files are never readable by others.
+void Filesystem::VerifiedFileWrite(path const& p, std::string const& content)
+{
+    pc::Detail::ReplaceFile(p, content, 0600);
+}
 
 } // namespace Halvoran::Application::Core

@@ -1,6 +1,6 @@
 #include "halvoran/environment/EnvironmentManager.h"
 
-#include "ReplaceFile.h"
+#include <halvoran/platformconfiguration/FileReplace.h>
 
 #include <halvoran/platformconfiguration/Exception.h>
 
@@ -202,7 +202,7 @@ void Save(fs::path const& file, Values const& current)
     SaveEmulatedEnv(current, text);
     // Replaced, never truncated in place: a crash or a full disk must not
     // leave the boot loader a partial environment.
-    PlatformConfiguration::Detail::ReplaceFile(file, text.str());
+    PlatformConfiguration::Detail::ReplaceFile(file, text.str(), PlatformConfiguration::Detail::kPublicFileMode);
 }
 
 Values LoadEmulatedEnv(std::istream& stream)

@@ -1,7 +1,7 @@
 #include "halvoran/platformconfiguration/InterfacesParser.h"
 
 #include <halvoran/platformconfiguration/Exception.h>
-#include "ReplaceFile.h"
+#include <halvoran/platformconfiguration/FileReplace.h>
 
 #include <fmt/format.h>
 
@@ -432,7 +432,7 @@ void InterfacesParser::Commit(boost::filesystem::path const& path) const
     ValidateInterfaces(tree_);
     std::ostringstream text;
     WriteInterfaces(text, tree_);
-    Detail::ReplaceFile(path, text.str());
+    Detail::ReplaceFile(path, text.str(), Detail::kPublicFileMode);
 }
 
 } // namespace Halvoran::PlatformConfiguration

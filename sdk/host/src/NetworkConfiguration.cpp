@@ -1,6 +1,6 @@
 #include "halvoran/platformconfiguration/NetworkConfiguration.h"
 
-#include "ReplaceFile.h"
+#include <halvoran/platformconfiguration/FileReplace.h>
 
 #include <halvoran/platformconfiguration/Exception.h>
 #include <halvoran/platformconfiguration/InterfacesParser.h>
@@ -183,7 +183,7 @@ public:
             if (!error)
                 target = resolved;
         }
-        Detail::ReplaceFile(target, text);
+        Detail::ReplaceFile(target, text, Detail::kPublicFileMode);
     }
 
     void SetInterfaces(std::vector<NetworkInterface> const& interfaces)

@@ -9,6 +9,8 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace Halvoran::PlatformConfiguration::Detail {
@@ -21,5 +23,16 @@ void FileRename(boost::filesystem::path const& source, boost::filesystem::path c
 // Throws file_open_error when `path` cannot be opened and file_verify_error
 // when its bytes differ from `expected`.
 void FileVerify(boost::filesystem::path const& path, std::string const& expected);
+
+// Replaces `target` whole: `content` goes into a new file beside it, is
+// synced, read back and compared, and the new file is renamed over the
+// target. A new target gets `newFileMode`; an existing one keeps its own
+// permission bits. Throws file_create_error "Could not create file:
+// <temporary> - <reason>" or the errors of FileVerify and FileRename; on
+// failure the target is unchanged and the temporary file is removed.
+void ReplaceFile(boost::filesystem::path const& target, std::string const& content, mode_t newFileMode);
+
+// The mode of new host files that every user reads (interfaces, resolv.conf).
+inline constexpr mode_t kPublicFileMode = 0644;
 
 } // namespace Halvoran::PlatformConfiguration::Detail
