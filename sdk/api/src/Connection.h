@@ -14,6 +14,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,21 @@ public:
 
     // Closes the session and joins the I/O thread; never throws.
     void Shutdown() noexcept;
+
+    // A channel's last words: its dispose request, waiting up to 5 s for the
+    // reply, unless the session has already ended; then Shutdown. Never throws.
+    template <typename Response>
+    void DisposeAndShutdown(std::uint16_t commandId, google::protobuf::Message const& request,
+                            bool sessionOpen) noexcept
+    {
+        try {
+            if (auto client = Client(); client && sessionOpen) {
+                client->GetProtobufResponse<Response>(CommandClass::Media, commandId, request, 5000);
+            }
+        } catch (...) {
+        }
+        Shutdown();
+    }
 
 private:
     void StopThread() noexcept;

@@ -145,16 +145,8 @@ void PlaybackChannel::Close() noexcept
     if (m_state->closing.exchange(true)) {
         return;
     }
-    try {
-        if (!m_state->closed) {
-            if (auto client = m_connection->Client()) {
-                client->GetProtobufResponse<Api::DisposePlaybackChannelResponse>(
-                    CommandClass::Media, kDisposePlayback, Api::DisposePlaybackChannelRequest(), 5000);
-            }
-        }
-    } catch (...) {
-    }
-    m_connection->Shutdown();
+    m_connection->DisposeAndShutdown<Api::DisposePlaybackChannelResponse>(
+        kDisposePlayback, Api::DisposePlaybackChannelRequest(), !m_state->closed);
     m_closingSlot.disconnect();
 }
 

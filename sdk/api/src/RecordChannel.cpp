@@ -111,16 +111,8 @@ void RecordChannel::Close() noexcept
     if (m_flags->closing.exchange(true)) {
         return;
     }
-    try {
-        if (!m_flags->closed) {
-            if (auto client = m_connection->Client()) {
-                client->GetProtobufResponse<Api::DisposeRecordingChannelResponse>(
-                    CommandClass::Media, kDisposeRecording, Api::DisposeRecordingChannelRequest(), 5000);
-            }
-        }
-    } catch (...) {
-    }
-    m_connection->Shutdown();
+    m_connection->DisposeAndShutdown<Api::DisposeRecordingChannelResponse>(
+        kDisposeRecording, Api::DisposeRecordingChannelRequest(), !m_flags->closed);
     m_closingSlot.disconnect();
 }
 

@@ -158,18 +158,10 @@ void TimelineQueryChannel::Close() noexcept
     if (m_state->closing.exchange(true)) {
         return;
     }
-    try {
-        if (!m_state->closed && !m_state->complete) {
-            if (auto client = m_connection->Client()) {
-                Api::DisposeTimelineChannelRequest request;
-                request.set_sink_id(m_sinkId);
-                client->GetProtobufResponse<Api::DisposeTimelineChannelResponse>(CommandClass::Media,
-                                                                                 kDisposeTimeline, request, 5000);
-            }
-        }
-    } catch (...) {
-    }
-    m_connection->Shutdown();
+    Api::DisposeTimelineChannelRequest request;
+    request.set_sink_id(m_sinkId);
+    m_connection->DisposeAndShutdown<Api::DisposeTimelineChannelResponse>(
+        kDisposeTimeline, request, !m_state->closed && !m_state->complete);
     m_closingSlot.disconnect();
 }
 
