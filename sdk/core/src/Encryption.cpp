@@ -18,6 +18,7 @@ std::string const initialization_vector_salt_id = "BINARY_SEED";
 std::string const binary_seed_generation_salt_id = "INIT_VECTOR";
 std::string const user_password_salt_id = "USER_PASSWORD";
 
+// Built while the library loads, which is what creates "./Temp" then.
 fs::path const saltGenDirectory = fs::path(Application::Core::QzPlatform::DefaultTempPath()) / "SaltGen";
 
 namespace KeyMatrices {
