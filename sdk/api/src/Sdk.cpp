@@ -17,13 +17,32 @@ namespace Halvoran::SDK {
 
 namespace Detail {
 
+namespace {
+
+// Exit handlers run after the main thread's thread-local objects are gone,
+// and objects built or torn down there still report through the text; this
+// flag, trivially destructible, outlives the string and says so.
+thread_local bool t_errorTextGone = false;
+
+struct ErrorText {
+    std::string text;
+    ~ErrorText() { t_errorTextGone = true; }
+};
+
+} // namespace
+
 std::string& ThreadLocalErrorMessage()
 {
-    thread_local std::string text;
-    return text;
+    thread_local ErrorText holder;
+    return holder.text;
 }
 
-void SetCurrentErrorMessage(const std::string& text) { ThreadLocalErrorMessage() = text; }
+void SetCurrentErrorMessage(const std::string& text)
+{
+    if (!t_errorTextGone) {
+        ThreadLocalErrorMessage() = text;
+    }
+}
 
 } // namespace Detail
 
@@ -47,7 +66,7 @@ int InitializeSDK(const char* logDirectory, const char* configDirectory)
     }
 }
 
-const char* GetLastErrorMessage() { return Detail::ThreadLocalErrorMessage().c_str(); }
+const char* GetLastErrorMessage() { return Detail::t_errorTextGone ? "" : Detail::ThreadLocalErrorMessage().c_str(); }
 
 PlaybackOptions DefaultPlaybackOptions() { return PlaybackOptions{0, MAX_TIME, 0}; }
 
