@@ -72,30 +72,20 @@ void blocking_asio_scheduler::post_counted(task&& work)
 }
 
 dropping_asio_scheduler::dropping_asio_scheduler(boost::asio::io_context& context, int limit)
-    : basic_asio_scheduler(context), count_(std::make_shared<Count>()), limit_(limit)
+    : basic_asio_scheduler(context), admission_(limit)
 {
-}
-
-bool dropping_asio_scheduler::admit()
-{
-    std::lock_guard lock(count_->mutex);
-    if (count_->value == limit_) {
-        return false;
-    }
-    ++count_->value;
-    return true;
 }
 
 bool dropping_asio_scheduler::post(task&& work)
 {
-    if (!admit()) {
+    if (!admission_.try_enter()) {
         return false;
     }
     post_counted(std::move(work));
     return true;
 }
 
-lease_token dropping_asio_scheduler::lease() { return admit() ? lease_token(this) : lease_token(); }
+lease_token dropping_asio_scheduler::lease() { return admission_.try_enter() ? lease_token(this) : lease_token(); }
 
 void dropping_asio_scheduler::post(task&& work, lease_token&& token)
 {
@@ -103,13 +93,6 @@ void dropping_asio_scheduler::post(task&& work, lease_token&& token)
     post_counted(std::move(work));
 }
 
-void dropping_asio_scheduler::post_counted(task&& work)
-{
-    post_to_strand([count = count_, work = std::move(work)]() mutable {
-        work();
-        std::lock_guard lock(count->mutex);
-        --count->value;
-    });
-}
+void dropping_asio_scheduler::post_counted(task&& work) { post_to_strand(admission_.counted(std::move(work))); }
 
 } // namespace scheduler

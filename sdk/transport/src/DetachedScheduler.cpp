@@ -142,30 +142,20 @@ void detached_scheduler::post(task&& work, lease_token&& token)
 }
 
 dropping_detached_scheduler::dropping_detached_scheduler(boost::asio::io_context& context, int limit)
-    : detached_scheduler(context), count_(std::make_shared<Count>()), limit_(limit)
+    : detached_scheduler(context), admission_(limit)
 {
-}
-
-bool dropping_detached_scheduler::admit()
-{
-    std::lock_guard lock(count_->mutex);
-    if (count_->value == limit_) {
-        return false;
-    }
-    ++count_->value;
-    return true;
 }
 
 bool dropping_detached_scheduler::post(task&& work)
 {
-    if (!admit()) {
+    if (!admission_.try_enter()) {
         return false;
     }
     post_counted(std::move(work));
     return true;
 }
 
-lease_token dropping_detached_scheduler::lease() { return admit() ? lease_token(this) : lease_token(); }
+lease_token dropping_detached_scheduler::lease() { return admission_.try_enter() ? lease_token(this) : lease_token(); }
 
 void dropping_detached_scheduler::post(task&& work, lease_token&& token)
 {
@@ -173,13 +163,6 @@ void dropping_detached_scheduler::post(task&& work, lease_token&& token)
     post_counted(std::move(work));
 }
 
-void dropping_detached_scheduler::post_counted(task&& work)
-{
-    detached_scheduler::post([count = count_, work = std::move(work)]() mutable {
-        work();
-        std::lock_guard lock(count->mutex);
-        --count->value;
-    });
-}
+void dropping_detached_scheduler::post_counted(task&& work) { detached_scheduler::post(admission_.counted(std::move(work))); }
 
 } // namespace scheduler

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <scheduler/BasicScheduler.h>
+#include <scheduler/detail/Admission.h>
 #include <scheduler/QueueSizeMonitor.h>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -69,15 +70,9 @@ public:
     void post(task&& work, lease_token&& token) override;
 
 private:
-    struct Count {
-        std::mutex mutex;
-        int value = 0;
-    };
-    bool admit();
     void post_counted(task&& work);
 
-    std::shared_ptr<Count> count_;
-    int limit_;
+    detail::admission admission_;
 };
 
 } // namespace scheduler
