@@ -1,0 +1,1 @@
+// The NVR models' first source; the models join it here.
