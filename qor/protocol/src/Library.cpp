@@ -1,1 +1,0 @@
-#include "qor/protocol/Export.h"
