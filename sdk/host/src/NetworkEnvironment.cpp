@@ -23,18 +23,18 @@ void Open(std::optional<EnvironmentManager>& manager, AccessMode mode, boost::fi
         manager.emplace(mode, file);
 }
 
-// A blank address is "no address": the boot loader must not be handed
-// 0.0.0.0 as one.
-std::string EnvironmentText(IpAddress const& address)
+// The boot loader reads a 0.0.0.0 gateway as "no gateway" only when the
+// value is empty; address and netmask are written as they are.
+std::string GatewayText(IpAddress const& gateway)
 {
-    return address.IsBlank() ? std::string() : address.ToString();
+    return gateway.IsBlank() ? std::string() : gateway.ToString();
 }
 
 void Mirror(EnvironmentManager& manager, NetworkInterfaceInfo const& ipv4, std::string const& suffix)
 {
-    manager.SetValue("ipaddr" + suffix, EnvironmentText(ipv4.address));
-    manager.SetValue("netmask" + suffix, EnvironmentText(ipv4.netmask));
-    manager.SetValue("gatewayip" + suffix, EnvironmentText(ipv4.gateway));
+    manager.SetValue("ipaddr" + suffix, ipv4.address.ToString());
+    manager.SetValue("netmask" + suffix, ipv4.netmask.ToString());
+    manager.SetValue("gatewayip" + suffix, GatewayText(ipv4.gateway));
 }
 
 } // namespace

@@ -336,8 +336,8 @@ TEST_F(NetworkBackendTest, SetInterfacesWritesFileAndBootEnvironment)
                                       "    netmask 255.255.255.0\n    gateway 10.0.0.1\n    mtu 1500\n\n"
                                       "allow-hotplug eth1\nauto eth1\niface eth1 inet dhcp\n"
                                       "    post-up ifconfig eth1 mtu 1500\n\n");
-    EXPECT_EQ(ReadFile("env.txt"), "gatewayip=10.0.0.1\ngatewayip2=\nipaddr=10.0.0.140\nipaddr2=\n"
-                                   "netmask=255.255.255.0\nnetmask2=\n");
+    EXPECT_EQ(ReadFile("env.txt"), "gatewayip=10.0.0.1\ngatewayip2=\nipaddr=10.0.0.140\nipaddr2=0.0.0.0\n"
+                                   "netmask=255.255.255.0\nnetmask2=0.0.0.0\n");
     host_testing::ExpectIfqueryReads(
         Dir() / "interfaces", {"lo", "eth0", "eth1"}, {"eth1"},
         {{"eth0", {{"address", "10.0.0.140"}, {"netmask", "255.255.255.0"}, {"gateway", "10.0.0.1"}, {"mtu", "1500"}}},

@@ -41,9 +41,9 @@ TEST_F(NetworkEnvironmentTest, MirrorsOneOrTwoInterfaces)
          {Interface("10.0.0.140", "255.255.255.0", "10.0.0.1"), Interface("10.0.1.141", "255.255.0.0", "0.0.0.0")},
          "gatewayip=10.0.0.1\ngatewayip2=\nipaddr=10.0.0.140\nipaddr2=10.0.1.141\nnetmask=255.255.255.0\n"
          "netmask2=255.255.0.0\nserial=A|B\n"},
-        {"dhcp without an address mirrors no address",
+        {"dhcp without an address writes the address and netmask as text",
          {Interface("0.0.0.0", "0.0.0.0", "0.0.0.0", true)},
-         "gatewayip=\nipaddr=\nipaddr2=1.1.1.1\nnetmask=\nserial=A|B\n"},
+         "gatewayip=\nipaddr=0.0.0.0\nipaddr2=1.1.1.1\nnetmask=0.0.0.0\nserial=A|B\n"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
