@@ -162,27 +162,11 @@ void QzPlatformLogConfiguration::SetLogSeverity(QzLogSeverity const& severity)
 
 void QzPlatformLogConfiguration::SetConsoleEnabled(bool enabled) { impl_->Set(&Impl::consoleEnabled, enabled); }
 
-void QzPlatformLogConfiguration::SetMaxFileCount(int count)
-{
-    boost::unique_lock<boost::shared_mutex> guard(impl_->lock);
-    if (!WithinLimits(count, impl_->maxFileSize))
-        throw std::invalid_argument("Invalid maximum log file count: " + std::to_string(count));
-    if (impl_->maxFileCount == count)
-        return;
-    impl_->maxFileCount = count;
-    impl_->Save();
-}
+// Any value is stored and saved; the log service bounds what it uses, and a
+// value read back from the file is range-checked when loading.
+void QzPlatformLogConfiguration::SetMaxFileCount(int count) { impl_->Set(&Impl::maxFileCount, count); }
 
-void QzPlatformLogConfiguration::SetMaxFileSize(int size)
-{
-    boost::unique_lock<boost::shared_mutex> guard(impl_->lock);
-    if (!WithinLimits(impl_->maxFileCount, size))
-        throw std::invalid_argument("Invalid maximum log file size: " + std::to_string(size));
-    if (impl_->maxFileSize == size)
-        return;
-    impl_->maxFileSize = size;
-    impl_->Save();
-}
+void QzPlatformLogConfiguration::SetMaxFileSize(int size) { impl_->Set(&Impl::maxFileSize, size); }
 
 void QzPlatformLogConfiguration::SetLogLocation(fs::path const& location)
 {

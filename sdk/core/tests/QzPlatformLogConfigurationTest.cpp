@@ -125,9 +125,19 @@ TEST_F(QzPlatformLogConfigurationTest, SettersSaveOnlyChanges)
     settings->SetLogSeverity(core::QZLS_ERROR);
     EXPECT_EQ(store_->writes, afterLoad + 1);
     EXPECT_THAT(ReadFile("logs/LogSettings.json"), HasSubstr("\"level\":\"Error\""));
-    EXPECT_THROW(settings->SetMaxFileCount(0), std::invalid_argument);
-    EXPECT_THROW(settings->SetMaxFileSize(std::numeric_limits<int>::max()), std::invalid_argument);
-    EXPECT_EQ(settings->GetMaxFileCount(), 3);
+}
+
+TEST_F(QzPlatformLogConfigurationTest, LimitSettersStoreAnyValueAndReloadChecksIt)
+{
+    auto settings = Make();
+    settings->SetMaxFileCount(0);
+    settings->SetMaxFileSize(std::numeric_limits<int>::max());
+    EXPECT_EQ(settings->GetMaxFileCount(), 0);
+    EXPECT_EQ(settings->GetMaxFileSize(), std::numeric_limits<int>::max());
+    EXPECT_THAT(ReadFile("logs/LogSettings.json"), HasSubstr("\"max_file_count\":0,\"max_file_size\":2147483647"));
+    auto const reloaded = Make();
+    EXPECT_EQ(reloaded->GetMaxFileCount(), 3);
+    EXPECT_TRUE(reloaded->TakeLoadWarning());
 }
 
 TEST_F(QzPlatformLogConfigurationTest, FactoryResetAlwaysSaves)

@@ -44,8 +44,8 @@ public:
     // failures are silent: the value in memory stays as set.
     void SetLogSeverity(QzLogSeverity const& severity);
     void SetConsoleEnabled(bool enabled);
-    // Throws std::invalid_argument for fewer than one file, a size below one
-    // byte, or limits whose product reaches 2^31.
+    // Any value is stored; out-of-range limits are replaced by the defaults
+    // when the file is loaded again.
     void SetMaxFileCount(int count);
     void SetMaxFileSize(int size);
     // Throws std::runtime_error "Invalid log path" for an empty path.
