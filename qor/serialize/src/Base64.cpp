@@ -131,16 +131,11 @@ std::istream& Base64(std::istream& in, std::vector<unsigned char>& bytes)
     return in;
 }
 
+// Decodes the first word, as the stream form does; text after it is not read.
 std::vector<unsigned char>& Base64(std::string const& text, std::vector<unsigned char>& bytes)
 {
-    std::string_view view(text);
-    while (!view.empty() && IsSpace(view.front()))
-        view.remove_prefix(1);
-    while (!view.empty() && IsSpace(view.back()))
-        view.remove_suffix(1);
-    // Inner whitespace would split the text into words, and all but the
-    // first would be lost: refused like any other character.
-    Decode(view, bytes);
+    auto const begin = std::find_if_not(text.begin(), text.end(), IsSpace);
+    Decode(std::string_view(begin, std::find_if(begin, text.end(), IsSpace)), bytes);
     return bytes;
 }
 
