@@ -36,9 +36,10 @@ void SetFilter(FilterFunction filter)
         FilterSlot().Store(DefaultFilterFunc, true);
 }
 
-FilterFunction GetFilter()
+Hook<FilterFunction>& GetFilter()
 {
-    return *FilterSlot().Load();
+    static constinit Hook<FilterFunction> hook(&SetFilter, [] { return *FilterSlot().Load(); });
+    return hook;
 }
 
 bool Logger::Filter(Name const& name, Level level) const

@@ -98,9 +98,10 @@ void SetFormatter(FormatterFunction formatter)
         FormatterSlot().Store(&Formatter, true);
 }
 
-FormatterFunction GetFormatter()
+Hook<FormatterFunction>& GetFormatter()
 {
-    return *FormatterSlot().Load();
+    static constinit Hook<FormatterFunction> hook(&SetFormatter, [] { return *FormatterSlot().Load(); });
+    return hook;
 }
 
 void Logger::Format(std::string* line, Name const& name, Level level, char const* format, Functor const* args,

@@ -62,9 +62,10 @@ void SetOutputter(OutputterFunction outputter)
         slot.Store(SelectOutputter({}), true);
 }
 
-OutputterFunction GetOutputter()
+Hook<OutputterFunction>& GetOutputter()
 {
-    return *OutputterSlot().Load();
+    static constinit Hook<OutputterFunction> hook(&SetOutputter, [] { return *OutputterSlot().Load(); });
+    return hook;
 }
 
 std::string GetLoggingPath()

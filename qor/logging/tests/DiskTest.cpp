@@ -218,7 +218,7 @@ TEST_F(DiskTest, ManyThreadsLoggingLoseAndInterleaveNoLine)
 {
     constexpr int kThreads = 8;
     constexpr int kLines = 5000;
-    auto const saved = qor::logging::GetOutputter();
+    qor::logging::OutputterFunction const saved = qor::logging::GetOutputter();
     {
         // Parts big enough that none is deleted, small enough to rotate often.
         qor::logging::SetOutputter(Disk("logs", 1000, 64 * 1024));

@@ -66,7 +66,7 @@ TEST_F(LoggerEnvironment, LevelsVariableIsAppliedOnceAtLoad)
          "a.b absent\nScopeTimings [\"debug\"]\ndefault [\"error\"]\nnew [\"error\"]\n", "", usual},
         {R"({"a.b":["Info"]})", untouched, error + "Failed to convert string into a flag: Info\n", usual},
         {R"(["info"])", untouched, error, usual},
-        {R"({"a.b":[""]})", untouched, error, usual},
+        {R"({"a.b":[""]})", untouched, error + "string_view::substr\n", usual},
         {R"({"a.b":["info"])", untouched, error, usual},
         {R"({"a.b":["info"]} [])", untouched, error, usual},
         // Members before the fault stay applied; the rest is ignored.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "qor/logging/Export.h"
+#include "qor/logging/Hook.h"
 #include "qor/logging/Level.h"
 #include "qor/logging/Levels.h"
 #include "qor/logging/Name.h"
@@ -21,7 +22,7 @@ QOR_LOGGING_API bool ExactOrGreaterFilter(Name const& name, Level level, Levels 
 
 // An empty function puts ExactOrGreaterFilter back.
 QOR_LOGGING_API void SetFilter(FilterFunction filter);
-// A copy of the current filter.
-QOR_LOGGING_API FilterFunction GetFilter();
+// The filter hook: `GetFilter() = f;` is SetFilter(f).
+QOR_LOGGING_API Hook<FilterFunction>& GetFilter();
 
 } // namespace qor::logging

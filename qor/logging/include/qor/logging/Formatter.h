@@ -5,6 +5,7 @@
 #pragma once
 
 #include "qor/logging/Export.h"
+#include "qor/logging/Hook.h"
 #include "qor/logging/Level.h"
 #include "qor/logging/Logger.h"
 #include "qor/logging/Name.h"
@@ -30,7 +31,7 @@ QOR_LOGGING_API void RawFormatter(std::string* line, char const* format, boost::
 
 // An empty function puts Formatter back.
 QOR_LOGGING_API void SetFormatter(FormatterFunction formatter);
-// A copy of the current formatter.
-QOR_LOGGING_API FormatterFunction GetFormatter();
+// The formatter hook: `GetFormatter() = f;` is SetFormatter(f).
+QOR_LOGGING_API Hook<FormatterFunction>& GetFormatter();
 
 } // namespace qor::logging

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "qor/logging/Export.h"
+#include "qor/logging/Hook.h"
 
 #include <functional>
 #include <memory>
@@ -21,8 +22,8 @@ using OutputterFunction = std::function<void(std::unique_ptr<std::string> line, 
 // An empty function installs a newly chosen default. The replaced outputter
 // is destroyed once no record uses it any more.
 QOR_LOGGING_API void SetOutputter(OutputterFunction outputter);
-// A copy of the current outputter.
-QOR_LOGGING_API OutputterFunction GetOutputter();
+// The outputter hook: `GetOutputter() = f;` is SetOutputter(f).
+QOR_LOGGING_API Hook<OutputterFunction>& GetOutputter();
 
 // QOR_LOGGING_PATH when set (also when empty), else the data folder joined
 // with "logs"; read anew on every call.
