@@ -162,7 +162,12 @@ TEST(Strings, FromStringFailures)
     }
     for (char const* blank : {"", "   ", "\t\n"}) {
         SCOPED_TRACE(testing::PrintToString(blank));
-        EXPECT_THROW(FromString<Level>(blank), std::out_of_range);
+        try {
+            FromString<Level>(blank);
+            FAIL() << "no exception";
+        } catch (std::out_of_range const& error) {
+            EXPECT_STREQ(error.what(), "string_view::substr");
+        }
     }
 }
 

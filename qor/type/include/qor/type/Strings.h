@@ -49,14 +49,15 @@ std::string ToString(Enum value)
 // The longest matching name wins (the smallest value among equally long
 // ones); nothing after it is examined. `consumed`, when not null, receives the
 // characters used, leading white space included, so list parsers can go on
-// after them. Empty or all-blank text: std::out_of_range. No match:
-// std::invalid_argument naming the rest of the text.
+// after them. Empty or all-blank text: std::out_of_range with the standard
+// library's own "string_view::substr", which callers' error lines show. No
+// match: std::invalid_argument naming the rest of the text.
 template <typename Enum, typename Select = void>
 Enum FromString(boost::string_view text, unsigned long* consumed = nullptr)
 {
     auto const skipped = text.find_first_not_of(" \r\n\f\t\v");
     if (skipped == boost::string_view::npos)
-        throw std::out_of_range("The text holds no enumeration name");
+        throw std::out_of_range("string_view::substr");
     auto const rest = text.substr(skipped);
 
     auto const& map = Strings<Enum, Select>::GetMap();
