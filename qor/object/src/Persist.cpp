@@ -1,5 +1,7 @@
 #include "Persist.h"
 
+#include <charconv>
+#include <cmath>
 #include <sstream>
 #include <string_view>
 
@@ -22,6 +24,38 @@ DepthGuard::DepthGuard()
 }
 
 DepthGuard::~DepthGuard() { --depth; }
+
+namespace {
+
+// cereal keeps its JSON writer private and offers no way to write a number's
+// text. An explicit instantiation may name a private member, which hands the
+// member pointer out through WriterOf.
+struct WriterKey {};
+template <auto Member>
+struct GrantWriter {
+    friend constexpr auto WriterOf(WriterKey) { return Member; }
+};
+template struct GrantWriter<&cereal::JSONOutputArchive::itsWriter>;
+constexpr auto WriterOf(WriterKey);
+
+} // namespace
+
+void SaveJsonDouble(cereal::JSONOutputArchive& archive, char const* name, double value)
+{
+    if (!std::isfinite(value)) {
+        archive(cereal::make_nvp(name, value));
+        return;
+    }
+    char text[32];
+    std::string_view number = "-0.0"; // "-0" would read back as the integer 0
+    if (value != 0 || !std::signbit(value)) {
+        auto const end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17).ptr;
+        number = std::string_view(text, static_cast<std::size_t>(end - text));
+    }
+    archive.setNextName(name);
+    archive.writeName();
+    (archive.*WriterOf(WriterKey{})).RawValue(number.data(), number.size(), rapidjson::kNumberType);
+}
 
 void RethrowTranslated(cereal::Exception const& error)
 {

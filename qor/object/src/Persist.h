@@ -198,6 +198,11 @@ void LoadMember(A& archive, char const* name, Member& member)
     }
 }
 
+// Writes a JSON number with 17 significant digits, as XML does, where the
+// archive's own writer gives the shortest text; NaN and infinities keep the
+// archive's form.
+void SaveJsonDouble(cereal::JSONOutputArchive& archive, char const* name, double value);
+
 // One scalar field "value" after the header.
 template <typename T, typename A>
 void SaveValue(A& archive, T const& value)
@@ -206,8 +211,8 @@ void SaveValue(A& archive, T const& value)
         // Small integers are written as numbers, never as characters.
         using Wide = std::conditional_t<std::is_signed_v<T>, int, unsigned>;
         archive(cereal::make_nvp("value", static_cast<Wide>(value)));
-    } else if constexpr (IsJson<A> && std::is_same_v<T, float>) {
-        archive(cereal::make_nvp("value", static_cast<double>(value)));
+    } else if constexpr (IsJson<A> && std::is_floating_point_v<T>) {
+        SaveJsonDouble(archive, "value", static_cast<double>(value));
     } else if constexpr (IsBinary<A>) {
         archive(value);
     } else {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(Persist, ScalarForms)
         {std::make_shared<UInt8>(200), R"({"typename":"qor.object.UInt8","value":200})", "200", Bytes({200})},
         {std::make_shared<Float>(0.1f), R"({"typename":"qor.object.Float","value":0.10000000149011612})",
          "0.10000000149011612", Bytes({0xCD, 0xCC, 0xCC, 0x3D})},
-        {std::make_shared<Double>(0.1), R"({"typename":"qor.object.Double","value":0.1})", "0.10000000000000001",
+        {std::make_shared<Double>(0.1), R"({"typename":"qor.object.Double","value":0.10000000000000001})", "0.10000000000000001",
          Bytes({0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F})},
         {std::make_shared<String>("abc"), R"({"typename":"qor.object.String","value":"abc"})", "abc",
          Bytes({3, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c'})},
@@ -183,6 +184,33 @@ TEST(Persist, SpecialFloatingPointValuesSurvive)
     float const payload = std::bit_cast<float>(0x7fc12345u);
     auto const loaded = LoadBinary(SaveBinary(std::make_shared<Float>(payload)));
     EXPECT_EQ(std::bit_cast<std::uint32_t>(loaded->As<Float>().value), 0x7fc12345u);
+}
+
+// JSON writes 17 significant digits in the g style, as XML does, and every
+// such text reads back to the same double.
+TEST(Persist, JsonDoublesHaveSeventeenDigitsAndReadBackExactly)
+{
+    struct Case {
+        double value;
+        char const* text;
+    } const cases[] = {
+        {1.0, "1"}, {-2.5, "-2.5"}, {1e300, "1.0000000000000001e+300"}, {1e-5, "1.0000000000000001e-05"},
+        {123456789012345680.0, "1.2345678901234568e+17"}, {0.0, "0"}, {-0.0, "-0.0"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string json = SaveJson(std::make_shared<Double>(c.value));
+        std::erase_if(json, [](char ch) { return ch == '\n' || ch == ' '; });
+        EXPECT_EQ(json, std::string(R"({"typename":"qor.object.Double","value":)") + c.text + "}");
+    }
+    std::mt19937_64 random(25);
+    for (int i = 0; i < 2000; ++i) {
+        double value = std::bit_cast<double>(random());
+        if (!std::isfinite(value))
+            continue;
+        double const back = LoadJson(SaveJson(std::make_shared<Double>(value)))->As<Double>().value;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << value;
+    }
 }
 
 TEST(Persist, LoadedScalarsFromText)
