@@ -48,4 +48,15 @@ TEST(Is, SavesAsNestedFlags)
               nlohmann::json::parse(R"({"is": {"typename": {"qor": {"object": {"Int32": true}}}}})"));
 }
 
+TEST(Is, RecursiveWritesThroughItsSerializeMember)
+{
+    bool const flag = true;
+    std::ostringstream out;
+    {
+        cereal::JSONOutputArchive archive(out);
+        cereal::Recursive<bool const>("a.b", flag).Serialize(archive);
+    }
+    EXPECT_EQ(nlohmann::json::parse(out.str()), nlohmann::json::parse(R"({"a": {"b": true}})"));
+}
+
 } // namespace

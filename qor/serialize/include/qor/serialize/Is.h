@@ -25,8 +25,9 @@ public:
     char const* GetName() const noexcept { return name_; }
     T& GetValue() const noexcept { return *value_; }
 
+    // Output archives only: the value is never loaded through the tag.
     template <class Archive>
-    void CEREAL_SAVE_FUNCTION_NAME(Archive& archive) const
+    void CEREAL_SERIALIZE_FUNCTION_NAME(Archive& archive) const
     {
         std::string_view const name(name_);
         auto const dot = name.find('.');
