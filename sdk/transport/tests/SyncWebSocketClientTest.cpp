@@ -2,11 +2,19 @@
 
 #include "LoopbackFixture.h"
 
+#include <halvoran/application/core/AES256XTSEncryptedFileManager.h>
+#include <halvoran/application/core/Filesystem.h>
+#include <halvoran/application/core/Log.h>
 #include <halvoran/websocketapi/WebSocketApi.pb.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+
+#include <unistd.h>
 #include <set>
 #include <thread>
 
@@ -111,6 +119,53 @@ TEST_F(SyncWebSocketClientTest, NeverAnsweringRecorderTimesOutWithTheRecord)
     EXPECT_TRUE(HasRecord("SyncWebSocketClient GetResponse timed out waiting for a response, command: "
                           "MediaCommands::Unknown payload:  sequence: 1"));
     EXPECT_TRUE(client->IsConnected());
+}
+
+// The time-out record names the request, but the log service's file never
+// holds the device password it carried.
+TEST_F(SyncWebSocketClientTest, TimedOutRequestReachesTheLogFileWithoutItsPassword)
+{
+    namespace core = Halvoran::Application::Core;
+    namespace fs = std::filesystem;
+    // The settings store keeps its salts beside the working directory.
+    fs::path const previous = fs::current_path();
+    fs::path const directory = fs::temp_directory_path() / ("sync-log-" + std::to_string(::getpid()));
+    fs::create_directories(directory);
+    fs::current_path(directory);
+    struct Restore {
+        fs::path previous, directory;
+        ~Restore()
+        {
+            fs::current_path(previous);
+            fs::remove_all(directory);
+        }
+    } const restore{previous, directory};
+
+    auto const filesystem = std::make_shared<core::Filesystem>();
+    auto const settings = std::make_shared<core::QzPlatformLogConfiguration>(
+        "logs", core::QZLS_DEBUG, false, 10, 1 << 20, std::make_shared<core::AES256XTSEncryptedFileManager>(filesystem),
+        filesystem);
+    {
+        store_testing::ScopedPlatformLog const published(std::make_shared<core::Log>(settings));
+        SetReplies(test_recorder::ReplyMode::Never);
+        api::CreateDeviceRequest request;
+        request.mutable_device()->set_username("operator");
+        request.mutable_device()->set_password("pa55-w0rd");
+        EXPECT_FALSE(client->GetProtobufResponse<api::CreateDeviceResponse>(CommandClass::Device, 5, request, 200));
+    }
+    std::string all;
+    for (auto const& entry : fs::directory_iterator("logs")) {
+        if (entry.path().extension() == ".log") {
+            std::ifstream file(entry.path());
+            all.append(std::istreambuf_iterator<char>(file), {});
+        }
+    }
+    EXPECT_NE(all.find("GetResponse timed out waiting for a response, command: DeviceCommands::CreateDevice"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("username: \"operator\""), std::string::npos) << all;
+    EXPECT_NE(all.find("<hidden>"), std::string::npos) << all;
+    EXPECT_EQ(all.find("pa55-w0rd"), std::string::npos) << all;
 }
 
 TEST_F(SyncWebSocketClientTest, ReplyWithAnotherCommandIdWaitsOutTheTimeOut)

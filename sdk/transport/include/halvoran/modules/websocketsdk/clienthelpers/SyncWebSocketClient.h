@@ -15,6 +15,7 @@
 #include <halvoran/application/core/QzManualEventGroup.h>
 #include <halvoran/modules/websocketsdk/WebSocketJsonMessages.h>
 #include <halvoran/modules/websocketsdk/WebSocketNetworkRequestMessage.h>
+#include <halvoran/websocketapi/LogString.h>
 
 #include <google/protobuf/message.h>
 #include <nlohmann/json.hpp>
@@ -143,7 +144,7 @@ std::optional<T> SyncWebSocketClient::GetProtobufResponse(CommandClass commandCl
     }
     Application::Core::WriteLogRecord(QZLS_WARN, [&] {
         return "SyncWebSocketClient GetResponse timed out waiting for a response, command: " +
-               ToString(commandClass, commandId) + " payload: " + request.DebugString() +
+               ToString(commandClass, commandId) + " payload: " + WebSocketApi::ToLogString(request) +
                " sequence: " + std::to_string(sequence);
     });
     Forget(sequence);
