@@ -18,6 +18,7 @@ packages=(
   ifupdown
   socat netcat-openbsd nginx-light apache2 wrk iproute2 util-linux curl python3
   tzdata mount
+  python3 nodejs npm
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
