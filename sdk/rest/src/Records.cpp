@@ -50,10 +50,14 @@ void from_json(nlohmann::json const& json, PartialReset& reset)
     reset.only = json.at("only").get<Texts>();
 }
 
+// The object is built aside and moved in last: a value without a JSON form
+// throws while the target is being constructed, and a half-built target
+// would leak.
 void to_json(nlohmann::json& json, HashingAlgorithm const& algorithm)
 {
-    json = nlohmann::json::object();
-    AddOptionalAttribute(json, "algorithm_type", algorithm.algorithm_type);
+    auto object = nlohmann::json::object();
+    AddOptionalAttribute(object, "algorithm_type", algorithm.algorithm_type);
+    json = std::move(object);
 }
 
 void from_json(nlohmann::json const& json, HashingAlgorithm& algorithm)
@@ -63,10 +67,11 @@ void from_json(nlohmann::json const& json, HashingAlgorithm& algorithm)
 
 void to_json(nlohmann::json& json, Logs const& logs)
 {
-    json = nlohmann::json::object();
-    AddOptionalAttribute(json, "available_levels", logs.available_levels);
-    json["level"] = logs.level;
-    AddOptionalAttribute(json, "logs", logs.logs);
+    auto object = nlohmann::json::object();
+    AddOptionalAttribute(object, "available_levels", logs.available_levels);
+    object["level"] = logs.level;
+    AddOptionalAttribute(object, "logs", logs.logs);
+    json = std::move(object);
 }
 
 void from_json(nlohmann::json const& json, Logs& logs)

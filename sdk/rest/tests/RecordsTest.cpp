@@ -82,6 +82,12 @@ TEST(Records, ReadingFailures)
     EXPECT_EQ(MessageOf<std::runtime_error>([] { json(Logs{.level = static_cast<QzLogSeverity>(5)}); }),
               "Unrecognised QzLogSeverity value: 5");
     EXPECT_EQ(MessageOf<std::runtime_error>(
+                  [] { json(Logs{.available_levels = std::vector{static_cast<QzLogSeverity>(7)}}); }),
+              "Unrecognised QzLogSeverity value: 7");
+    EXPECT_EQ(MessageOf<std::runtime_error>(
+                  [] { json(HashingAlgorithm{static_cast<CryptographicHashAlgorithm>(9)}); }),
+              "Unrecognised CryptographicHashAlgorithm value: 9");
+    EXPECT_EQ(MessageOf<std::runtime_error>(
                   [] { json::parse(R"({"users":[{"permission_level":"Root"}]})").get<Users>(); }),
               "Root is not a valid permission level");
 }
