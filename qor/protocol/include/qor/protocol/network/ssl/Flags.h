@@ -12,6 +12,9 @@ enum class Flags : int {
     UseTls = 0,
     // With UseTls: verify the server's certificate chain and host name.
     VerifyPeer = 1,
+    // With UseTls: accept any server certificate and name. TLS peers are
+    // verified unless this is set, whether or not VerifyPeer is.
+    NoVerifyPeer = 2,
 };
 
 using FlagSet = qor::type::Flags<Flags, int, 64>;

@@ -1,0 +1,343 @@
+#include "qor/protocol/network/tcp/Socket.h"
+
+#include "ProcessPeer.h"
+#include "TlsFixture.h"
+#include "UdpPeer.h"
+#include "testing/MessageOf.h"
+#include "testing/TempDirTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace qor::protocol::network::tcp {
+namespace {
+
+using boost::asio::ip::tcp;
+using qor::protocol::testing::MakeBuffer;
+using qor::protocol::testing::RunFor;
+using Events = std::vector<std::string>;
+
+// Records every event; `next` steers the connection after each one.
+class Recorder : public Socket<Recorder>, public std::enable_shared_from_this<Recorder> {
+public:
+    using Socket::Socket;
+
+    void OnConnect() override { Record("connect"); }
+    void OnWrite() override { Record("write"); }
+    void OnRead(std::shared_ptr<qor::container::Buffer> buffer) override
+    {
+        Record("read:" + std::string(buffer->ToStringView()));
+    }
+    void OnError(std::string const& error) override { Record("error:" + error); }
+
+    Events events;
+    std::function<void(Recorder&, std::string const&)> next;
+
+private:
+    void Record(std::string event)
+    {
+        events.push_back(event);
+        if (next)
+            next(*this, event);
+    }
+};
+
+std::shared_ptr<Recorder> MakePlain(boost::asio::io_context& context, int seconds = 5)
+{
+    return std::make_shared<Recorder>(context, std::chrono::seconds(seconds), Recorder::FlagSet{},
+                                      ssl::Method::Tls);
+}
+
+// A one-connection server on a thread of the test: `script` runs on the
+// accepted socket; the socket closes when it returns.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::function<void(tcp::socket&)> script)
+        : acceptor_(context_, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0))
+        , thread_([this, script = std::move(script)] {
+            tcp::socket socket(context_);
+            acceptor_.accept(socket);
+            script(socket);
+        })
+    {
+    }
+    ~ScriptedServer() { Join(); }
+    void Join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    unsigned short Port() const { return acceptor_.local_endpoint().port(); }
+
+private:
+    boost::asio::io_context context_;
+    tcp::acceptor acceptor_;
+    std::thread thread_;
+};
+
+// What arrives of `size` bytes before the peer closes.
+std::string ReadExactly(tcp::socket& socket, std::size_t size)
+{
+    std::string bytes(size, '\0');
+    boost::system::error_code ignored;
+    bytes.resize(boost::asio::read(socket, boost::asio::buffer(bytes), ignored));
+    return bytes;
+}
+
+TEST(TcpSocket, ReadsExactCountsAndDelimitersWithCarryOver)
+{
+    ScriptedServer server([](tcp::socket& socket) {
+        boost::asio::write(socket, boost::asio::buffer(std::string("HEAD\r\n\r\nBODY12345")));
+        EXPECT_EQ(ReadExactly(socket, 1), "x");
+        boost::asio::write(socket, boost::asio::buffer(std::string("abc")));
+        ReadExactly(socket, 1);
+    });
+    boost::asio::io_context context;
+    auto socket = MakePlain(context);
+    socket->next = [](Recorder& self, std::string const& event) {
+        if (event == "connect")
+            self.ReadUntil("\r\n\r\n");
+        else if (event == "read:HEAD\r\n\r\n")
+            self.Read(4); // served from the bytes that came with the header
+        else if (event == "read:BODY")
+            self.Read(0);
+        else if (event == "read:")
+            self.Read(5);
+        else if (event == "read:12345") {
+            self.Write(MakeBuffer("x"));
+            self.Read(3);
+        } else if (event == "read:abc")
+            self.Write(MakeBuffer("y"));
+        else if (event == "write" && self.events.back() == "write" && self.events.size() > 7)
+            self.Close();
+    };
+    socket->Start("127.0.0.1", server.Port());
+    RunFor(context);
+    EXPECT_EQ(socket->events, (Events{"connect", "read:HEAD\r\n\r\n", "read:BODY", "read:", "read:12345", "write",
+                                      "read:abc", "write"}));
+}
+
+TEST(TcpSocket, WritesQueuedBuffersInOrder)
+{
+    std::string received;
+    ScriptedServer server([&](tcp::socket& socket) { received = ReadExactly(socket, 12); });
+    boost::asio::io_context context;
+    auto socket = MakePlain(context);
+    socket->next = [](Recorder& self, std::string const& event) {
+        if (event == "connect")
+            for (auto const* text : {"one", "two", "three", "!"})
+                self.Write(MakeBuffer(text));
+    };
+    socket->Start("127.0.0.1", server.Port());
+    RunFor(context, std::chrono::milliseconds(500));
+    EXPECT_EQ(socket->events, (Events{"connect", "write", "write", "write", "write"}));
+    socket->Close();
+    RunFor(context);
+    server.Join();
+    EXPECT_EQ(received, "onetwothree!");
+}
+
+TEST(TcpSocket, ShortExactReadDeliversWhatArrivedThenTheError)
+{
+    ScriptedServer server([](tcp::socket& socket) { boost::asio::write(socket, boost::asio::buffer(std::string("abc"))); });
+    boost::asio::io_context context;
+    auto socket = MakePlain(context);
+    socket->next = [](Recorder& self, std::string const& event) {
+        if (event == "connect")
+            self.Read(10);
+    };
+    socket->Start("127.0.0.1", server.Port());
+    RunFor(context);
+    EXPECT_EQ(socket->events, (Events{"connect", "read:abc", "error:End of file"}));
+}
+
+TEST(TcpSocket, DelimitedReadIsBounded)
+{
+    ScriptedServer server([](tcp::socket& socket) {
+        boost::asio::write(socket, boost::asio::buffer(std::string(100, 'x')));
+        char byte;
+        boost::system::error_code ignored;
+        socket.read_some(boost::asio::buffer(&byte, 1), ignored);
+    });
+    boost::asio::io_context context;
+    auto socket = MakePlain(context);
+    socket->next = [](Recorder& self, std::string const& event) {
+        if (event == "connect")
+            self.ReadUntil("\n", 50);
+        else if (event.starts_with("error:"))
+            self.Close();
+    };
+    socket->Start("127.0.0.1", server.Port());
+    RunFor(context);
+    EXPECT_EQ(socket->events, (Events{"connect", "error:No delimiter within 50 bytes"}));
+}
+
+TEST(TcpSocket, ReadWhileReadingThrowsOutOfTheRun)
+{
+    ScriptedServer server([](tcp::socket& socket) { ReadExactly(socket, 1); });
+    boost::asio::io_context context;
+    auto socket = MakePlain(context);
+    socket->next = [](Recorder& self, std::string const& event) {
+        if (event == "connect") {
+            self.Read(1);
+            self.Read(1);
+        }
+    };
+    socket->Start("127.0.0.1", server.Port());
+    EXPECT_EQ(testing_support::MessageOf<std::runtime_error>([&] { context.run_for(std::chrono::seconds(5)); }),
+              "Read queueing is not permitted!");
+    socket->Write(MakeBuffer("z"));
+    RunFor(context);
+}
+
+TEST(TcpSocket, TimeOutIsReportedOnce)
+{
+    ScriptedServer server([](tcp::socket& socket) { ReadExactly(socket, 1); });
+    boost::asio::io_context context;
+    auto socket = MakePlain(context, 1);
+    socket->next = [](Recorder& self, std::string const& event) {
+        if (event == "connect")
+            self.Read(1);
+    };
+    socket->Start("127.0.0.1", server.Port());
+    RunFor(context);
+    // The aborted read's own error stays silent.
+    EXPECT_EQ(socket->events, (Events{"connect", "error:A timeout has occurred"}));
+}
+
+TEST(TcpSocket, EveryStartReportsItsOwnFailure)
+{
+    boost::asio::io_context context;
+    auto const port = qor::protocol::testing::FreeTcpPort();
+    auto socket = MakePlain(context);
+    socket->Start("127.0.0.1", port);
+    RunFor(context);
+    socket->Start("127.0.0.1", port);
+    RunFor(context);
+    EXPECT_EQ(socket->events, (Events{"error:Connection refused", "error:Connection refused"}));
+}
+
+TEST(TcpSocket, AdoptedSocketReadsAndWritesWithoutStart)
+{
+    ScriptedServer server([](tcp::socket& socket) {
+        boost::asio::write(socket, boost::asio::buffer(std::string("ping")));
+        EXPECT_EQ(ReadExactly(socket, 4), "pong");
+    });
+    boost::asio::io_context context;
+    tcp::socket connected(context);
+    connected.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), server.Port()));
+    auto socket = std::make_shared<Recorder>(std::move(connected), context, std::chrono::seconds(5));
+    socket->next = [](Recorder& self, std::string const& event) {
+        if (event == "read:ping")
+            self.Write(MakeBuffer("pong"));
+    };
+    socket->Read(4);
+    RunFor(context, std::chrono::milliseconds(500));
+    EXPECT_EQ(socket->events, (Events{"read:ping", "write"}));
+}
+
+// TLS against `openssl s_server`. The trusted certificate is the only entry
+// of SSL_CERT_FILE, which the client's default verify paths read.
+class TcpSocketTls : public testing_support::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        auto const trusted = tls_test::MakeCertificate({{"CN", "localhost"}}, "20240101000000Z", "20991231000000Z");
+        auto const stranger = tls_test::MakeCertificate({{"CN", "localhost"}}, "20240101000000Z", "20991231000000Z");
+        WriteFile("trusted.pem", trusted.certificate + trusted.key);
+        WriteFile("stranger.pem", stranger.certificate + stranger.key);
+        WriteFile("roots.pem", trusted.certificate);
+        ::setenv("SSL_CERT_FILE", (Dir() / "roots.pem").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("SSL_CERT_FILE");
+        TempDirTest::TearDown();
+    }
+
+    // The server shows the trusted certificate only to a client that names
+    // "localhost" in its server name indication, the stranger to the others.
+    std::unique_ptr<qor::protocol::testing::ProcessPeer> StartServer(unsigned short port, bool sni)
+    {
+        std::vector<std::string> arguments{"s_server", "-quiet", "-www", "-accept", std::to_string(port)};
+        if (sni)
+            arguments.insert(arguments.end(), {"-cert", "stranger.pem", "-cert2", "trusted.pem", "-servername", "localhost"});
+        else
+            arguments.insert(arguments.end(), {"-cert", "trusted.pem"});
+        auto server = std::make_unique<qor::protocol::testing::ProcessPeer>("/usr/bin/openssl", arguments, Dir().string());
+        EXPECT_TRUE(qor::protocol::testing::WaitForPort(port)) << server->Output();
+        return server;
+    }
+};
+
+TEST_F(TcpSocketTls, VerifiesThePeerUnlessTurnedOff)
+{
+    auto const sniPort = qor::protocol::testing::FreeTcpPort();
+    auto const sniServer = StartServer(sniPort, true);
+    auto const plainPort = qor::protocol::testing::FreeTcpPort();
+    auto const plainServer = StartServer(plainPort, false);
+    using ssl::Flags;
+    struct Case {
+        char const* name;
+        std::string host;
+        unsigned short port;
+        Recorder::FlagSet flags;
+        bool connects;
+    };
+    Case const cases[] = {
+        {"trusted name sent by SNI", "localhost", sniPort, {Flags::UseTls}, true},
+        {"VerifyPeer asks for the same", "localhost", sniPort, {Flags::UseTls, Flags::VerifyPeer}, true},
+        {"self-signed stranger refused", "127.0.0.1", sniPort, {Flags::UseTls}, false},
+        {"trusted but for another name", "127.0.0.1", plainPort, {Flags::UseTls}, false},
+        {"verification turned off", "127.0.0.1", sniPort, {Flags::UseTls, Flags::NoVerifyPeer}, true},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        boost::asio::io_context context;
+        auto socket = std::make_shared<Recorder>(context, std::chrono::seconds(5), row.flags, ssl::Method::Tls);
+        socket->next = [](Recorder& self, std::string const& event) {
+            if (event == "connect") {
+                self.Write(MakeBuffer("GET / HTTP/1.0\r\n\r\n"));
+                self.ReadUntil("\r\n");
+            } else if (event.starts_with("read:"))
+                self.Close();
+        };
+        socket->Start(row.host, row.port);
+        RunFor(context);
+        if (row.connects) {
+            EXPECT_EQ(socket->events, (Events{"connect", "write", "read:HTTP/1.0 200 ok\r\n"}));
+        } else {
+            ASSERT_EQ(socket->events.size(), 1u);
+            EXPECT_NE(socket->events[0].find("certificate verify failed"), std::string::npos) << socket->events[0];
+        }
+    }
+}
+
+TEST_F(TcpSocketTls, SilentPeerTimesOutTheHandshake)
+{
+    ScriptedServer server([](tcp::socket& socket) { ReadExactly(socket, 1 << 20); });
+    boost::asio::io_context context;
+    auto socket = std::make_shared<Recorder>(context, std::chrono::seconds(1), Recorder::FlagSet{ssl::Flags::UseTls},
+                                             ssl::Method::Tls);
+    socket->Start("127.0.0.1", server.Port());
+    RunFor(context);
+    EXPECT_EQ(socket->events, (Events{"error:A timeout has occurred"}));
+}
+
+TEST(TcpSocketConstruction, UnknownMethodThrowsOnlyWithTls)
+{
+    boost::asio::io_context context;
+    auto const method = static_cast<ssl::Method>(6);
+    EXPECT_EQ(testing_support::MessageOf<std::runtime_error>([&] {
+                  Recorder(context, std::chrono::seconds(1), Recorder::FlagSet{ssl::Flags::UseTls}, method);
+              }),
+              "Unknown SSL method");
+    EXPECT_NO_THROW(Recorder(context, std::chrono::seconds(1), Recorder::FlagSet{}, method));
+}
+
+} // namespace
+} // namespace qor::protocol::network::tcp
