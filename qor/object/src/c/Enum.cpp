@@ -1,0 +1,115 @@
+#include <qor/object/c/Enum.h>
+
+#include <qor/object/Enum.h>
+
+#include "c/Handle.h"
+
+namespace qor::object::c {
+
+// The enumeration of the C interface: any unsigned 16-bit value.
+enum class Dummy : std::uint16_t {};
+
+} // namespace qor::object::c
+
+template <>
+struct qor::type::Name<qor::object::c::Dummy> {
+    static constexpr char const* Value = "qor.object.enum.Dummy";
+};
+
+using namespace qor::object::c;
+
+namespace {
+
+using Enum = qor::object::Enum<qor::object::Object>;
+
+// Reads an object already found not NULL.
+int Read(char const* function, qor::object::Object const& source, uint16_t* value) noexcept
+{
+    if (value == nullptr) {
+        RecordNull(function, "value");
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    if (!IsA<Enum>(source)) {
+        RecordWrongType<Enum>(function, source);
+        return QOR_OBJECT_INCORRECT_TYPE;
+    }
+    try {
+        *value = static_cast<uint16_t>(static_cast<Enum const&>(source).GetValue<Dummy>());
+        return QOR_OBJECT_SUCCESS;
+    } catch (...) {
+        RecordCaught(function, "%0%: failed to get the QOR enumerator: %1%",
+                     "%0%: failed to get the QOR enumerator: generic exception object");
+        return QOR_OBJECT_FAILURE;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t QorObjectEnumType(void)
+{
+    return typeId<Enum>;
+}
+
+bool QorObjectEnumInstanceOf(QorObject const* object)
+{
+    return object != nullptr && IsA<Enum>(*SlotOf(object));
+}
+
+QorObject* QorObjectEnumCreate(uint16_t value)
+{
+    try {
+        return MakeHandle(std::make_shared<Enum>(static_cast<Dummy>(value)));
+    } catch (...) {
+        RecordCaught(__func__, "%0%: failed to create the QOR enumerator: %1%",
+                     "%0%: failed to create the QOR enumerator: generic exception object");
+        return nullptr;
+    }
+}
+
+int QorObjectEnumSetValue(QorObject* object, uint16_t value)
+{
+    if (object == nullptr) {
+        RecordNull(__func__, "object");
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    auto& target = *SlotOf(object);
+    if (!IsA<Enum>(target)) {
+        RecordWrongType<Enum>(__func__, target);
+        return QOR_OBJECT_INCORRECT_TYPE;
+    }
+    try {
+        static_cast<Enum&>(target).SetValue(static_cast<Dummy>(value));
+        return QOR_OBJECT_SUCCESS;
+    } catch (...) {
+        RecordCaught(__func__, "%0%: failed to set the QOR object: %1%",
+                     "%0%: failed to set the QOR object: generic exception object");
+        return QOR_OBJECT_FAILURE;
+    }
+}
+
+int QorObjectEnumGetValue(QorObject const* object, uint16_t* value)
+{
+    if (value == nullptr) {
+        RecordNull(__func__, "value");
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    if (object == nullptr) {
+        RecordNull(__func__, "object");
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    return Read(__func__, *SlotOf(object), value);
+}
+
+int QorObjectEnumConvertValue(QorObject* object, uint16_t* value)
+{
+    if (object == nullptr) {
+        RecordNull(__func__, "object");
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    auto const held = Take(object);
+    return Read(__func__, *held, value);
+}
+
+} // extern "C"

@@ -1,0 +1,159 @@
+#include <qor/object/c/String.h>
+
+#include <qor/object/Primitive.h>
+
+#include "c/Handle.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+using namespace qor::object::c;
+
+namespace {
+
+using String = qor::object::String;
+
+// The checks of the two Convert functions once the handle is consumed.
+// The decimal digits of a number, made without allocating.
+class Number {
+public:
+    explicit Number(std::size_t value) noexcept : end_(std::to_chars(digits_, digits_ + sizeof digits_, value).ptr) {}
+    std::string_view View() const noexcept { return {digits_, end_}; }
+
+private:
+    char digits_[24];
+    char* end_;
+};
+
+int CheckConverted(char const* function, qor::object::Object const& source, void const* output,
+                   char const* outputName) noexcept
+{
+    if (output == nullptr) {
+        RecordNull(function, outputName);
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    if (!IsA<String>(source)) {
+        RecordWrongType<String>(function, source);
+        return QOR_OBJECT_INCORRECT_TYPE;
+    }
+    return QOR_OBJECT_SUCCESS;
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t QorObjectStringType(void)
+{
+    return typeId<String>;
+}
+
+bool QorObjectStringInstanceOf(QorObject const* object)
+{
+    return object != nullptr && IsA<String>(*SlotOf(object));
+}
+
+QorObject* QorObjectStringCreate(char const* value)
+{
+    try {
+        return MakeHandle(std::make_shared<String>(Text(value)));
+    } catch (...) {
+        RecordCaught(__func__, "%0%: failed to create the QOR string: %1%",
+                     "%0%: failed to create the QOR string: generic exception object");
+        return nullptr;
+    }
+}
+
+int QorObjectStringGet(QorObject const* object, char const** value)
+{
+    if (object == nullptr) {
+        RecordNull(__func__, "object");
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    if (value == nullptr) {
+        RecordNull(__func__, "value");
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    auto const& source = *SlotOf(object);
+    if (!IsA<String>(source)) {
+        RecordWrongType<String>(__func__, source);
+        return QOR_OBJECT_INCORRECT_TYPE;
+    }
+    *value = static_cast<String const&>(source).value.c_str();
+    return QOR_OBJECT_SUCCESS;
+}
+
+int QorObjectStringSet(QorObject* object, char const* value)
+{
+    if (object == nullptr) {
+        RecordNull(__func__, "object");
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    if (value == nullptr) {
+        RecordNull(__func__, "value");
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    auto& target = *SlotOf(object);
+    if (!IsA<String>(target)) {
+        RecordWrongType<String>(__func__, target);
+        return QOR_OBJECT_INCORRECT_TYPE;
+    }
+    std::string copy;
+    try {
+        copy = value;
+    } catch (...) {
+        // The copy is made before the object changes, so it stays whole.
+        return QOR_OBJECT_ALLOCATION_FAILURE;
+    }
+    static_cast<String&>(target).Set(std::move(copy));
+    return QOR_OBJECT_SUCCESS;
+}
+
+int QorObjectStringConvertBuffer(QorObject* object, char* buffer, size_t size, size_t* needed)
+{
+    if (object == nullptr) {
+        RecordNull(__func__, "object");
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    auto const held = Take(object);
+    if (int const status = CheckConverted(__func__, *held, buffer, "buffer"); status != QOR_OBJECT_SUCCESS)
+        return status;
+    auto const& text = static_cast<String const&>(*held).value;
+    if (needed != nullptr)
+        *needed = text.size() + 1;
+    if (size == 0 || text.size() >= size) {
+        if (size != 0) {
+            std::memcpy(buffer, text.data(), size - 1);
+            buffer[size - 1] = '\0';
+        }
+        Record("%0%: the buffer of %1% bytes cannot hold the text and its end of %2% bytes", __func__,
+               Number(size).View(), Number(text.size() + 1).View());
+        return QOR_OBJECT_OUT_OF_RANGE;
+    }
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    return QOR_OBJECT_SUCCESS;
+}
+
+int QorObjectStringConvertAllocate(QorObject* object, char** value)
+{
+    if (object == nullptr) {
+        RecordNull(__func__, "object");
+        return QOR_OBJECT_INVALID_PARAMETER;
+    }
+    auto const held = Take(object);
+    if (int const status = CheckConverted(__func__, *held, value, "value"); status != QOR_OBJECT_SUCCESS)
+        return status;
+    auto const& text = static_cast<String const&>(*held).value;
+    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy == nullptr)
+        return QOR_OBJECT_ALLOCATION_FAILURE;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    *value = copy;
+    return QOR_OBJECT_SUCCESS;
+}
+
+} // extern "C"
