@@ -45,9 +45,15 @@ struct Scalar {
             RecordWrongType<Value>(function, target);
             return QOR_OBJECT_INCORRECT_TYPE;
         }
-        // Through the virtual setter, so that a subclass sees the change.
-        static_cast<Value&>(target).Set(value);
-        return QOR_OBJECT_SUCCESS;
+        // Through the virtual setter, so that a subclass sees the change; a
+        // subclass may also refuse it.
+        try {
+            static_cast<Value&>(target).Set(value);
+            return QOR_OBJECT_SUCCESS;
+        } catch (...) {
+            return StatusOfCaught(function, "%0%: failed to set the QOR object: %1%",
+                                  "%0%: failed to set the QOR object: generic exception object", false);
+        }
     }
 
     // Reads an object already found not NULL.

@@ -107,8 +107,15 @@ int QorObjectStringSet(QorObject* object, char const* value)
         // The copy is made before the object changes, so it stays whole.
         return QOR_OBJECT_ALLOCATION_FAILURE;
     }
-    static_cast<String&>(target).Set(std::move(copy));
-    return QOR_OBJECT_SUCCESS;
+    // Through the virtual setter, so that a subclass sees the change; a
+    // subclass may also refuse it.
+    try {
+        static_cast<String&>(target).Set(std::move(copy));
+        return QOR_OBJECT_SUCCESS;
+    } catch (...) {
+        return StatusOfCaught(__func__, "%0%: failed to set the QOR object: %1%",
+                              "%0%: failed to set the QOR object: generic exception object", false);
+    }
 }
 
 int QorObjectStringConvertBuffer(QorObject* object, char* buffer, size_t size, size_t* needed)

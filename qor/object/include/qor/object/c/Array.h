@@ -51,7 +51,7 @@ QOR_OBJECT_API QorObject* QorObjectArrayPopFrontObject(QorObject* array);
 QOR_OBJECT_API QorObject* QorObjectArrayPopBackObject(QorObject* array);
 /* A new array of the given handles in order, ended by NULL; every handle read
  * is consumed. NULL on failure. */
-QOR_OBJECT_API QorObject* QorObjectArrayCreateObjects(QorObject* first, ...) __attribute__((sentinel));
+QOR_OBJECT_API QorObject* QorObjectArrayCreateObjects(QorObject* first, ...);
 
 #ifdef __cplusplus
 }

@@ -47,7 +47,7 @@ QOR_OBJECT_API int QorObjectDictInsertObject(QorObject* dictionary, char const* 
 QOR_OBJECT_API QorObject* QorObjectDictPopObject(QorObject* dictionary, char const* key);
 /* A new dictionary of key, handle pairs, ended by a NULL key; every handle
  * read is consumed. NULL on failure (a missing handle, a repeated key). */
-QOR_OBJECT_API QorObject* QorObjectDictCreatePairs(char const* key, ...) __attribute__((sentinel));
+QOR_OBJECT_API QorObject* QorObjectDictCreatePairs(char const* key, ...);
 
 #ifdef __cplusplus
 }
