@@ -16,6 +16,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libspdlog-dev
   ifupdown
+  valgrind
   socat netcat-openbsd nginx-light apache2 wrk iproute2 util-linux curl python3
   tzdata mount
   python3 nodejs npm
