@@ -16,45 +16,6 @@ namespace {
 
 using Array = qor::object::Array<qor::object::Object>;
 
-// The checks of the functions that return a status: 0 with `array` set to
-// an own reference, which keeps the array alive even when a consumed
-// element was its last owner.
-int Checked(char const* function, QorObject* object, std::shared_ptr<Array>& array) noexcept
-{
-    if (object == nullptr) {
-        RecordNull(function, "object");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    auto const& slot = SlotOf(object);
-    if (!IsA<Array>(*slot)) {
-        RecordWrongType<Array>(function, *slot);
-        return QOR_OBJECT_INCORRECT_TYPE;
-    }
-    array = std::static_pointer_cast<Array>(slot);
-    return QOR_OBJECT_SUCCESS;
-}
-
-// The array of a query, or null (with the wrong-type record).
-Array const* Queried(char const* function, QorObject const* object) noexcept
-{
-    if (object == nullptr)
-        return nullptr;
-    auto const& source = *SlotOf(object);
-    if (!IsA<Array>(source)) {
-        RecordWrongType<Array>(function, source);
-        return nullptr;
-    }
-    return &static_cast<Array const&>(source);
-}
-
-// The array of Peek and the Pop functions, which write no record; or null.
-Array* Found(QorObject* object) noexcept
-{
-    if (object == nullptr || !IsA<Array>(*SlotOf(object)))
-        return nullptr;
-    return &static_cast<Array&>(*SlotOf(object));
-}
-
 // Consumes the element handle and runs `store` with its reference; the
 // handle is gone whatever the outcome.
 template <typename Store>
@@ -62,7 +23,7 @@ int StoreElement(char const* function, QorObject* object, QorObject* element, ch
                  char const* generic, Store store) noexcept
 {
     std::shared_ptr<Array> array;
-    if (int const status = Checked(function, object, array); status != QOR_OBJECT_SUCCESS)
+    if (int const status = Checked(function, object, array))
         return status;
     try {
         store(*array, qor::object::Convert(element));
@@ -84,6 +45,29 @@ QorObject* HandOut(char const* function, Slot element, char const* format, char 
     }
 }
 
+// Takes the first or the last element out and hands it out.
+QorObject* PopEnd(char const* function, QorObject* array, bool front) noexcept
+{
+    auto* found = Found<Array>(array);
+    if (found == nullptr)
+        return nullptr;
+    auto const* format = front ? "%0%: could not pop object at the front of the array: %1%"
+                               : "%0%: could not pop object at the back of the array: %1%";
+    auto& elements = found->GetObjects();
+    if (elements.empty()) {
+        Record(format, function,
+               front ? "The array has no elements to pop the first element"
+                     : "The array has no elements to pop the last element");
+        return nullptr;
+    }
+    auto const end = front ? elements.begin() : elements.end() - 1;
+    Slot element = std::move(*end);
+    elements.erase(end);
+    return HandOut(function, std::move(element), format,
+                   front ? "%0%: could not pop object at the front of the array"
+                         : "%0%: could not pop object at the back of the array");
+}
+
 } // namespace
 
 extern "C" {
@@ -95,24 +79,24 @@ uint32_t QorObjectArrayType(void)
 
 bool QorObjectArrayInstanceOf(QorObject const* object)
 {
-    return object != nullptr && IsA<Array>(*SlotOf(object));
+    return InstanceOf<Array>(object);
 }
 
 size_t QorObjectArraySize(QorObject const* array)
 {
-    auto const* found = Queried(__func__, array);
+    auto const* found = Queried<Array>(__func__, array);
     return found == nullptr ? 0 : found->GetObjects().size();
 }
 
 size_t QorObjectArrayCapacity(QorObject const* array)
 {
-    auto const* found = Queried(__func__, array);
+    auto const* found = Queried<Array>(__func__, array);
     return found == nullptr ? 0 : found->GetObjects().capacity();
 }
 
 bool QorObjectArrayEmpty(QorObject const* array)
 {
-    auto const* found = Queried(__func__, array);
+    auto const* found = Queried<Array>(__func__, array);
     return found != nullptr && found->GetObjects().empty();
 }
 
@@ -120,7 +104,7 @@ bool QorObjectArrayContains(QorObject const* array, QorObject const* object)
 {
     if (object == nullptr)
         return false;
-    auto const* found = Queried(__func__, array);
+    auto const* found = Queried<Array>(__func__, array);
     if (found == nullptr)
         return false;
     auto const* wanted = SlotOf(object).get();
@@ -132,7 +116,7 @@ bool QorObjectArrayContains(QorObject const* array, QorObject const* object)
 
 QorObject* QorObjectArrayPeek(QorObject* array, size_t index)
 {
-    auto* found = Found(array);
+    auto* found = Found<Array>(array);
     if (found == nullptr || index >= found->GetObjects().size())
         return nullptr;
     return HandleOf(found->GetObjects()[index]);
@@ -141,7 +125,7 @@ QorObject* QorObjectArrayPeek(QorObject* array, size_t index)
 int QorObjectArrayReserve(QorObject* array, size_t count)
 {
     std::shared_ptr<Array> found;
-    if (int const status = Checked(__func__, array, found); status != QOR_OBJECT_SUCCESS)
+    if (int const status = Checked(__func__, array, found))
         return status;
     try {
         found->GetObjects().reserve(count);
@@ -156,7 +140,7 @@ int QorObjectArrayReserve(QorObject* array, size_t count)
 int QorObjectArrayShrink(QorObject* array)
 {
     std::shared_ptr<Array> found;
-    if (int const status = Checked(__func__, array, found); status != QOR_OBJECT_SUCCESS)
+    if (int const status = Checked(__func__, array, found))
         return status;
     // Keeps the storage when the smaller one cannot be had.
     found->GetObjects().shrink_to_fit();
@@ -166,7 +150,7 @@ int QorObjectArrayShrink(QorObject* array)
 int QorObjectArrayClear(QorObject* array)
 {
     std::shared_ptr<Array> found;
-    if (int const status = Checked(__func__, array, found); status != QOR_OBJECT_SUCCESS)
+    if (int const status = Checked(__func__, array, found))
         return status;
     found->GetObjects().clear();
     return QOR_OBJECT_SUCCESS;
@@ -175,7 +159,7 @@ int QorObjectArrayClear(QorObject* array)
 int QorObjectArrayErase(QorObject* array, size_t index)
 {
     std::shared_ptr<Array> found;
-    if (int const status = Checked(__func__, array, found); status != QOR_OBJECT_SUCCESS)
+    if (int const status = Checked(__func__, array, found))
         return status;
     try {
         found->Pop(index);
@@ -216,7 +200,7 @@ int QorObjectArrayPrependObject(QorObject* array, QorObject* object)
 
 QorObject* QorObjectArrayPopObject(QorObject* array, size_t index)
 {
-    auto* found = Found(array);
+    auto* found = Found<Array>(array);
     if (found == nullptr || index >= found->GetObjects().size())
         return nullptr;
     return HandOut(__func__, found->Pop(index), "%0%: could not get array object: %1%",
@@ -225,36 +209,12 @@ QorObject* QorObjectArrayPopObject(QorObject* array, size_t index)
 
 QorObject* QorObjectArrayPopFrontObject(QorObject* array)
 {
-    auto* found = Found(array);
-    if (found == nullptr)
-        return nullptr;
-    auto& elements = found->GetObjects();
-    if (elements.empty()) {
-        Record("%0%: could not pop object at the front of the array: %1%", __func__,
-               "The array has no elements to pop the first element");
-        return nullptr;
-    }
-    Slot element = std::move(elements.front());
-    elements.erase(elements.begin());
-    return HandOut(__func__, std::move(element), "%0%: could not pop object at the front of the array: %1%",
-                   "%0%: could not pop object at the front of the array");
+    return PopEnd(__func__, array, true);
 }
 
 QorObject* QorObjectArrayPopBackObject(QorObject* array)
 {
-    auto* found = Found(array);
-    if (found == nullptr)
-        return nullptr;
-    auto& elements = found->GetObjects();
-    if (elements.empty()) {
-        Record("%0%: could not pop object at the back of the array: %1%", __func__,
-               "The array has no elements to pop the last element");
-        return nullptr;
-    }
-    Slot element = std::move(elements.back());
-    elements.pop_back();
-    return HandOut(__func__, std::move(element), "%0%: could not pop object at the back of the array: %1%",
-                   "%0%: could not pop object at the back of the array");
+    return PopEnd(__func__, array, false);
 }
 
 QorObject* QorObjectArrayCreateObjects(QorObject* first, ...)

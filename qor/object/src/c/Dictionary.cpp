@@ -14,45 +14,6 @@ namespace {
 
 using Dictionary = qor::object::Dictionary<qor::object::Object>;
 
-// The checks of the functions that return a status: 0 with `dictionary` set
-// to an own reference, which keeps it alive even when a consumed object was
-// its last owner.
-int Checked(char const* function, QorObject* object, std::shared_ptr<Dictionary>& dictionary) noexcept
-{
-    if (object == nullptr) {
-        RecordNull(function, "object");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    auto const& slot = SlotOf(object);
-    if (!IsA<Dictionary>(*slot)) {
-        RecordWrongType<Dictionary>(function, *slot);
-        return QOR_OBJECT_INCORRECT_TYPE;
-    }
-    dictionary = std::static_pointer_cast<Dictionary>(slot);
-    return QOR_OBJECT_SUCCESS;
-}
-
-// The dictionary of a query, or null (with the wrong-type record).
-Dictionary const* Queried(char const* function, QorObject const* object) noexcept
-{
-    if (object == nullptr)
-        return nullptr;
-    auto const& source = *SlotOf(object);
-    if (!IsA<Dictionary>(source)) {
-        RecordWrongType<Dictionary>(function, source);
-        return nullptr;
-    }
-    return &static_cast<Dictionary const&>(source);
-}
-
-// The dictionary of Peek and PopObject, which write no record; or null.
-Dictionary* Found(QorObject* object) noexcept
-{
-    if (object == nullptr || !IsA<Dictionary>(*SlotOf(object)))
-        return nullptr;
-    return &static_cast<Dictionary&>(*SlotOf(object));
-}
-
 // Consumes the object handle and runs `store` with the key and its
 // reference; the handle is gone whatever the outcome.
 template <typename Store>
@@ -60,7 +21,7 @@ int StoreEntry(char const* function, QorObject* object, char const* key, QorObje
                char const* generic, Store store) noexcept
 {
     std::shared_ptr<Dictionary> dictionary;
-    if (int const status = Checked(function, object, dictionary); status != QOR_OBJECT_SUCCESS)
+    if (int const status = Checked(function, object, dictionary))
         return status;
     try {
         auto held = qor::object::Convert(element);
@@ -82,18 +43,18 @@ uint32_t QorObjectDictType(void)
 
 bool QorObjectDictInstanceOf(QorObject const* object)
 {
-    return object != nullptr && IsA<Dictionary>(*SlotOf(object));
+    return InstanceOf<Dictionary>(object);
 }
 
 size_t QorObjectDictSize(QorObject const* dictionary)
 {
-    auto const* found = Queried(__func__, dictionary);
+    auto const* found = Queried<Dictionary>(__func__, dictionary);
     return found == nullptr ? 0 : found->GetObjects().size();
 }
 
 bool QorObjectDictEmpty(QorObject const* dictionary)
 {
-    auto const* found = Queried(__func__, dictionary);
+    auto const* found = Queried<Dictionary>(__func__, dictionary);
     return found != nullptr && found->GetObjects().empty();
 }
 
@@ -101,7 +62,7 @@ bool QorObjectDictContainsKey(QorObject const* dictionary, char const* key)
 {
     if (key == nullptr)
         return false;
-    auto const* found = Queried(__func__, dictionary);
+    auto const* found = Queried<Dictionary>(__func__, dictionary);
     if (found == nullptr)
         return false;
     try {
@@ -116,7 +77,7 @@ bool QorObjectDictContainsObject(QorObject const* dictionary, QorObject const* o
 {
     if (object == nullptr)
         return false;
-    auto const* found = Queried(__func__, dictionary);
+    auto const* found = Queried<Dictionary>(__func__, dictionary);
     if (found == nullptr)
         return false;
     auto const* wanted = SlotOf(object).get();
@@ -128,7 +89,7 @@ bool QorObjectDictContainsObject(QorObject const* dictionary, QorObject const* o
 
 QorObject* QorObjectDictPeek(QorObject* dictionary, char const* key)
 {
-    auto* found = Found(dictionary);
+    auto* found = Found<Dictionary>(dictionary);
     if (found == nullptr || key == nullptr)
         return nullptr;
     try {
@@ -145,7 +106,7 @@ QorObject* QorObjectDictPeek(QorObject* dictionary, char const* key)
 int QorObjectDictReserve(QorObject* dictionary, size_t count)
 {
     std::shared_ptr<Dictionary> found;
-    if (int const status = Checked(__func__, dictionary, found); status != QOR_OBJECT_SUCCESS)
+    if (int const status = Checked(__func__, dictionary, found))
         return status;
     try {
         found->GetObjects().reserve(count);
@@ -160,7 +121,7 @@ int QorObjectDictReserve(QorObject* dictionary, size_t count)
 int QorObjectDictClear(QorObject* dictionary)
 {
     std::shared_ptr<Dictionary> found;
-    if (int const status = Checked(__func__, dictionary, found); status != QOR_OBJECT_SUCCESS)
+    if (int const status = Checked(__func__, dictionary, found))
         return status;
     found->GetObjects().clear();
     return QOR_OBJECT_SUCCESS;
@@ -169,7 +130,7 @@ int QorObjectDictClear(QorObject* dictionary)
 int QorObjectDictErase(QorObject* dictionary, char const* key)
 {
     std::shared_ptr<Dictionary> found;
-    if (int const status = Checked(__func__, dictionary, found); status != QOR_OBJECT_SUCCESS)
+    if (int const status = Checked(__func__, dictionary, found))
         return status;
     try {
         found->Pop(Text(key));
@@ -203,7 +164,7 @@ int QorObjectDictInsertObject(QorObject* dictionary, char const* key, QorObject*
 
 QorObject* QorObjectDictPopObject(QorObject* dictionary, char const* key)
 {
-    auto* found = Found(dictionary);
+    auto* found = Found<Dictionary>(dictionary);
     if (found == nullptr)
         return nullptr;
     try {

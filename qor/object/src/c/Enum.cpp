@@ -25,14 +25,10 @@ using Enum = qor::object::Enum<qor::object::Object>;
 // Reads an object already found not NULL.
 int Read(char const* function, qor::object::Object const& source, uint16_t* value) noexcept
 {
-    if (value == nullptr) {
-        RecordNull(function, "value");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    if (!IsA<Enum>(source)) {
-        RecordWrongType<Enum>(function, source);
-        return QOR_OBJECT_INCORRECT_TYPE;
-    }
+    if (int const status = CheckPointer(function, value, "value"))
+        return status;
+    if (int const status = CheckType<Enum>(function, source))
+        return status;
     try {
         *value = static_cast<uint16_t>(static_cast<Enum const&>(source).GetValue<Dummy>());
         return QOR_OBJECT_SUCCESS;
@@ -54,7 +50,7 @@ uint32_t QorObjectEnumType(void)
 
 bool QorObjectEnumInstanceOf(QorObject const* object)
 {
-    return object != nullptr && IsA<Enum>(*SlotOf(object));
+    return InstanceOf<Enum>(object);
 }
 
 QorObject* QorObjectEnumCreate(uint16_t value)
@@ -70,17 +66,10 @@ QorObject* QorObjectEnumCreate(uint16_t value)
 
 int QorObjectEnumSetValue(QorObject* object, uint16_t value)
 {
-    if (object == nullptr) {
-        RecordNull(__func__, "object");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    auto& target = *SlotOf(object);
-    if (!IsA<Enum>(target)) {
-        RecordWrongType<Enum>(__func__, target);
-        return QOR_OBJECT_INCORRECT_TYPE;
-    }
+    if (int const status = CheckHandle<Enum>(__func__, object))
+        return status;
     try {
-        static_cast<Enum&>(target).SetValue(static_cast<Dummy>(value));
+        static_cast<Enum&>(*SlotOf(object)).SetValue(static_cast<Dummy>(value));
         return QOR_OBJECT_SUCCESS;
     } catch (...) {
         RecordCaught(__func__, "%0%: failed to set the QOR object: %1%",
@@ -91,23 +80,17 @@ int QorObjectEnumSetValue(QorObject* object, uint16_t value)
 
 int QorObjectEnumGetValue(QorObject const* object, uint16_t* value)
 {
-    if (value == nullptr) {
-        RecordNull(__func__, "value");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    if (object == nullptr) {
-        RecordNull(__func__, "object");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
+    if (int const status = CheckPointer(__func__, value, "value"))
+        return status;
+    if (int const status = CheckPointer(__func__, object, "object"))
+        return status;
     return Read(__func__, *SlotOf(object), value);
 }
 
 int QorObjectEnumConvertValue(QorObject* object, uint16_t* value)
 {
-    if (object == nullptr) {
-        RecordNull(__func__, "object");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
+    if (int const status = CheckPointer(__func__, object, "object"))
+        return status;
     auto const held = Take(object);
     return Read(__func__, *held, value);
 }

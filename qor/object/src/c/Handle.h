@@ -50,6 +50,13 @@ bool IsA(Object const& object) noexcept
     return object.GetType().GetValue() == typeId<T>;
 }
 
+// Whether the handle's object is a T; false for NULL.
+template <typename T>
+bool InstanceOf(QorObject const* handle) noexcept
+{
+    return handle != nullptr && IsA<T>(*SlotOf(handle));
+}
+
 // One error record on "qor.object", its arguments in order. The logger is
 // made only here, when a failure happens; a failure while writing the record
 // is dropped, as nothing may leave a C function.
@@ -67,6 +74,65 @@ template <typename T>
 void RecordWrongType(char const* function, Object const& object) noexcept
 {
     RecordWrongType(function, qor::hash::MurmurThree32(typeId<T>), object);
+}
+
+// The argument checks of the typed functions, each with its record: 2 for a
+// NULL handle or pointer, 3 for an object of another type; 0 when it passes.
+inline int CheckPointer(char const* function, void const* pointer, char const* parameter) noexcept
+{
+    if (pointer != nullptr)
+        return QOR_OBJECT_SUCCESS;
+    RecordNull(function, parameter);
+    return QOR_OBJECT_INVALID_PARAMETER;
+}
+
+template <typename T>
+int CheckType(char const* function, Object const& object) noexcept
+{
+    if (IsA<T>(object))
+        return QOR_OBJECT_SUCCESS;
+    RecordWrongType<T>(function, object);
+    return QOR_OBJECT_INCORRECT_TYPE;
+}
+
+template <typename T>
+int CheckHandle(char const* function, QorObject const* handle) noexcept
+{
+    if (int const status = CheckPointer(function, handle, "object"))
+        return status;
+    return CheckType<T>(function, *SlotOf(handle));
+}
+
+// The container of a query: null for NULL, and for another type with the
+// wrong-type record.
+template <typename T>
+T const* Queried(char const* function, QorObject const* handle) noexcept
+{
+    if (handle == nullptr)
+        return nullptr;
+    auto const& object = *SlotOf(handle);
+    return CheckType<T>(function, object) == QOR_OBJECT_SUCCESS ? &static_cast<T const&>(object) : nullptr;
+}
+
+// The container of Peek and the Pop functions, which write no record; or null.
+template <typename T>
+T* Found(QorObject* handle) noexcept
+{
+    if (handle == nullptr || !IsA<T>(*SlotOf(handle)))
+        return nullptr;
+    return &static_cast<T&>(*SlotOf(handle));
+}
+
+// The checks of the container functions that return a status: 0 with
+// `container` set to an own reference, which keeps it alive even when a
+// consumed element was its last owner.
+template <typename T>
+int Checked(char const* function, QorObject* handle, std::shared_ptr<T>& container) noexcept
+{
+    if (int const status = CheckHandle<T>(function, handle))
+        return status;
+    container = std::static_pointer_cast<T>(SlotOf(handle));
+    return QOR_OBJECT_SUCCESS;
 }
 
 // The record of a caught exception: `format` ends in "%1%" for the text of a

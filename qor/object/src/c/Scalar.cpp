@@ -19,11 +19,6 @@ template <typename T>
 struct Scalar {
     using Value = Primitive<T, Object>;
 
-    static bool InstanceOf(QorObject const* object) noexcept
-    {
-        return object != nullptr && IsA<Value>(*SlotOf(object));
-    }
-
     static QorObject* Create(char const* function, T value, char const* format, char const* generic) noexcept
     {
         try {
@@ -36,19 +31,12 @@ struct Scalar {
 
     static int Set(char const* function, QorObject* object, T value) noexcept
     {
-        if (object == nullptr) {
-            RecordNull(function, "object");
-            return QOR_OBJECT_INVALID_PARAMETER;
-        }
-        Object& target = *SlotOf(object);
-        if (!IsA<Value>(target)) {
-            RecordWrongType<Value>(function, target);
-            return QOR_OBJECT_INCORRECT_TYPE;
-        }
+        if (int const status = CheckHandle<Value>(function, object))
+            return status;
         // Through the virtual setter, so that a subclass sees the change; a
         // subclass may also refuse it.
         try {
-            static_cast<Value&>(target).Set(value);
+            static_cast<Value&>(*SlotOf(object)).Set(value);
             return QOR_OBJECT_SUCCESS;
         } catch (...) {
             return StatusOfCaught(function, "%0%: failed to set the QOR object: %1%",
@@ -59,14 +47,10 @@ struct Scalar {
     // Reads an object already found not NULL.
     static int Read(char const* function, Object const& source, T* value) noexcept
     {
-        if (value == nullptr) {
-            RecordNull(function, "value");
-            return QOR_OBJECT_INVALID_PARAMETER;
-        }
-        if (!IsA<Value>(source)) {
-            RecordWrongType<Value>(function, source);
-            return QOR_OBJECT_INCORRECT_TYPE;
-        }
+        if (int const status = CheckPointer(function, value, "value"))
+            return status;
+        if (int const status = CheckType<Value>(function, source))
+            return status;
         *value = static_cast<Value const&>(source).value;
         return QOR_OBJECT_SUCCESS;
     }
@@ -75,23 +59,17 @@ struct Scalar {
     static int Get(char const* function, QorObject const* object, T* value) noexcept
     {
         constexpr bool valueFirst = std::is_floating_point_v<T> || std::is_same_v<T, bool>;
-        if (valueFirst && value == nullptr) {
-            RecordNull(function, "value");
-            return QOR_OBJECT_INVALID_PARAMETER;
-        }
-        if (object == nullptr) {
-            RecordNull(function, "object");
-            return QOR_OBJECT_INVALID_PARAMETER;
-        }
+        if (int const status = valueFirst ? CheckPointer(function, value, "value") : QOR_OBJECT_SUCCESS)
+            return status;
+        if (int const status = CheckPointer(function, object, "object"))
+            return status;
         return Read(function, *SlotOf(object), value);
     }
 
     static int Convert(char const* function, QorObject* object, T* value) noexcept
     {
-        if (object == nullptr) {
-            RecordNull(function, "object");
-            return QOR_OBJECT_INVALID_PARAMETER;
-        }
+        if (int const status = CheckPointer(function, object, "object"))
+            return status;
         Slot const held = Take(object);
         return Read(function, *held, value);
     }
@@ -105,7 +83,7 @@ using namespace qor::object::c;
 
 #define QOR_OBJECT_SCALAR(P, T, what)                                                                           \
     uint32_t QorObject##P##Type(void) { return typeId<Scalar<T>::Value>; }                                    \
-    bool QorObject##P##InstanceOf(QorObject const* object) { return Scalar<T>::InstanceOf(object); }           \
+    bool QorObject##P##InstanceOf(QorObject const* object) { return InstanceOf<Scalar<T>::Value>(object); }           \
     QorObject* QorObject##P##Create(T value)                                                                    \
     {                                                                                                           \
         return Scalar<T>::Create(__func__, value, "%0%: failed to create the QOR " what ": %1%",                \

@@ -15,7 +15,6 @@ namespace {
 
 using String = qor::object::String;
 
-// The checks of the two Convert functions once the handle is consumed.
 // The decimal digits of a number, made without allocating.
 class Number {
 public:
@@ -27,18 +26,15 @@ private:
     char* end_;
 };
 
-int CheckConverted(char const* function, qor::object::Object const& source, void const* output,
-                   char const* outputName) noexcept
+// Takes the handle's object; 0 when it is a String and `output` is given.
+int Converted(char const* function, QorObject* object, void const* output, char const* outputName, Slot& held) noexcept
 {
-    if (output == nullptr) {
-        RecordNull(function, outputName);
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    if (!IsA<String>(source)) {
-        RecordWrongType<String>(function, source);
-        return QOR_OBJECT_INCORRECT_TYPE;
-    }
-    return QOR_OBJECT_SUCCESS;
+    if (int const status = CheckPointer(function, object, "object"))
+        return status;
+    held = Take(object);
+    if (int const status = CheckPointer(function, output, outputName))
+        return status;
+    return CheckType<String>(function, *held);
 }
 
 } // namespace
@@ -52,7 +48,7 @@ uint32_t QorObjectStringType(void)
 
 bool QorObjectStringInstanceOf(QorObject const* object)
 {
-    return object != nullptr && IsA<String>(*SlotOf(object));
+    return InstanceOf<String>(object);
 }
 
 QorObject* QorObjectStringCreate(char const* value)
@@ -68,38 +64,24 @@ QorObject* QorObjectStringCreate(char const* value)
 
 int QorObjectStringGet(QorObject const* object, char const** value)
 {
-    if (object == nullptr) {
-        RecordNull(__func__, "object");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    if (value == nullptr) {
-        RecordNull(__func__, "value");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    auto const& source = *SlotOf(object);
-    if (!IsA<String>(source)) {
-        RecordWrongType<String>(__func__, source);
-        return QOR_OBJECT_INCORRECT_TYPE;
-    }
-    *value = static_cast<String const&>(source).value.c_str();
+    if (int const status = CheckPointer(__func__, object, "object"))
+        return status;
+    if (int const status = CheckPointer(__func__, value, "value"))
+        return status;
+    if (int const status = CheckType<String>(__func__, *SlotOf(object)))
+        return status;
+    *value = static_cast<String const&>(*SlotOf(object)).value.c_str();
     return QOR_OBJECT_SUCCESS;
 }
 
 int QorObjectStringSet(QorObject* object, char const* value)
 {
-    if (object == nullptr) {
-        RecordNull(__func__, "object");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    if (value == nullptr) {
-        RecordNull(__func__, "value");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    auto& target = *SlotOf(object);
-    if (!IsA<String>(target)) {
-        RecordWrongType<String>(__func__, target);
-        return QOR_OBJECT_INCORRECT_TYPE;
-    }
+    if (int const status = CheckPointer(__func__, object, "object"))
+        return status;
+    if (int const status = CheckPointer(__func__, value, "value"))
+        return status;
+    if (int const status = CheckType<String>(__func__, *SlotOf(object)))
+        return status;
     std::string copy;
     try {
         copy = value;
@@ -110,7 +92,7 @@ int QorObjectStringSet(QorObject* object, char const* value)
     // Through the virtual setter, so that a subclass sees the change; a
     // subclass may also refuse it.
     try {
-        static_cast<String&>(target).Set(std::move(copy));
+        static_cast<String&>(*SlotOf(object)).Set(std::move(copy));
         return QOR_OBJECT_SUCCESS;
     } catch (...) {
         return StatusOfCaught(__func__, "%0%: failed to set the QOR object: %1%",
@@ -120,12 +102,8 @@ int QorObjectStringSet(QorObject* object, char const* value)
 
 int QorObjectStringConvertBuffer(QorObject* object, char* buffer, size_t size, size_t* needed)
 {
-    if (object == nullptr) {
-        RecordNull(__func__, "object");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    auto const held = Take(object);
-    if (int const status = CheckConverted(__func__, *held, buffer, "buffer"); status != QOR_OBJECT_SUCCESS)
+    Slot held;
+    if (int const status = Converted(__func__, object, buffer, "buffer", held))
         return status;
     auto const& text = static_cast<String const&>(*held).value;
     if (needed != nullptr)
@@ -146,12 +124,8 @@ int QorObjectStringConvertBuffer(QorObject* object, char* buffer, size_t size, s
 
 int QorObjectStringConvertAllocate(QorObject* object, char** value)
 {
-    if (object == nullptr) {
-        RecordNull(__func__, "object");
-        return QOR_OBJECT_INVALID_PARAMETER;
-    }
-    auto const held = Take(object);
-    if (int const status = CheckConverted(__func__, *held, value, "value"); status != QOR_OBJECT_SUCCESS)
+    Slot held;
+    if (int const status = Converted(__func__, object, value, "value", held))
         return status;
     auto const& text = static_cast<String const&>(*held).value;
     auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
