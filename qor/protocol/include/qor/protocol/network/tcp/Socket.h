@@ -118,6 +118,7 @@ private:
     // Tells a wait that was re-armed or cancelled from the current one.
     std::uint64_t timer_generation_ = 0;
     bool reading_ = false;
+    bool exact_read_ = false;
     bool error_reported_ = false;
     std::deque<std::shared_ptr<qor::container::Buffer>> write_queue_;
     std::optional<boost::asio::ssl::context> tls_context_;

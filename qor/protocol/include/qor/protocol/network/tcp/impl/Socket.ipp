@@ -237,6 +237,7 @@ void Socket<T>::DoRead(std::size_t size)
         return;
     }
     reading_ = true;
+    exact_read_ = true;
     read_buffer_.resize(size - carry_over_.size());
     StartTimeout();
     std::visit(
@@ -263,6 +264,7 @@ void Socket<T>::DoReadUntil(std::string const& delimiter, std::size_t limit)
     if (reading_)
         throw std::runtime_error("Read queueing is not permitted!");
     reading_ = true;
+    exact_read_ = false;
     read_buffer_.clear();
     StartTimeout();
     std::visit(
@@ -287,7 +289,8 @@ void Socket<T>::HandleRead(boost::system::error_code const& error, std::size_t l
 {
     CancelTimeout();
     reading_ = false;
-    if (error && length == 0) {
+    // An exact read that ends early still delivers the carried-over bytes.
+    if (error && length == 0 && (carry_over_.empty() || !exact_read_)) {
         Report(error.message());
         return;
     }

@@ -1,0 +1,343 @@
+#include "qor/protocol/network/http/Client.h"
+
+#include "HttpPeers.h"
+#include "ProcessPeer.h"
+#include "TlsFixture.h"
+#include "UdpPeer.h"
+#include "testing/MessageOf.h"
+
+#include <qor/hash/Md5.h>
+#include <qor/serialize/Base64.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
+
+#include <openssl/sha.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace qor::protocol::network::http {
+namespace {
+
+using boost::asio::ip::tcp;
+using qor::protocol::testing::RunFor;
+using request::Method;
+
+struct Outcome {
+    std::string error;
+    std::shared_ptr<Response> response;
+};
+
+Request Get(std::string path, Method method = Method::Get)
+{
+    Request request(method, std::move(path), "");
+    request.SetField("Host", "127.0.0.1");
+    return request;
+}
+
+// Sends `request` on `client` and runs the context until the outcome is in.
+std::vector<Outcome> Exchange(boost::asio::io_context& context, Client& client, Request const& request)
+{
+    std::vector<Outcome> outcomes;
+    client.Send(request, [&](std::string const& error, std::shared_ptr<Response> response) {
+        outcomes.push_back({error, std::move(response)});
+    });
+    RunFor(context, std::chrono::seconds(10));
+    return outcomes;
+}
+
+// nginx serves files of many sizes, a gzip location that answers chunked,
+// and the same over TLS on a second port.
+class ClientWithNginx : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        certificates_ = std::filesystem::temp_directory_path() / ("client-tls-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(certificates_);
+        auto const pem = tls_test::MakeCertificate({{"CN", "localhost"}}, "20240101000000Z", "20991231000000Z");
+        std::ofstream(certificates_ / "cert.pem") << pem.certificate;
+        std::ofstream(certificates_ / "key.pem") << pem.key;
+        tlsPort_ = qor::protocol::testing::FreeTcpPort();
+        nginx_ = http_test::Peer::Nginx("    listen 127.0.0.1:" + std::to_string(tlsPort_) + " ssl;\n"
+                                        "    ssl_certificate " + (certificates_ / "cert.pem").string() + ";\n"
+                                        "    ssl_certificate_key " + (certificates_ / "key.pem").string() + ";\n"
+                                        "    default_type text/plain;\n"
+                                        "    location /chunked/ { gzip on; gzip_types text/plain; gzip_min_length 1; }\n");
+        for (auto const size : Sizes)
+            std::ofstream(nginx_->Dir() / "www" / std::to_string(size)) << Body(size);
+        std::filesystem::create_directory(nginx_->Dir() / "www" / "chunked");
+        std::ofstream(nginx_->Dir() / "www" / "chunked" / "text") << Body(5000);
+    }
+    static void TearDownTestSuite()
+    {
+        nginx_.reset();
+        std::filesystem::remove_all(certificates_);
+    }
+
+    static std::string Body(std::size_t size)
+    {
+        std::string body(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            body[i] = static_cast<char>('a' + i % 26);
+        return body;
+    }
+
+    static constexpr std::size_t Sizes[] = {0, 1, 1000, 65543, 3 << 20};
+    static inline std::unique_ptr<http_test::Peer> nginx_;
+    static inline std::filesystem::path certificates_;
+    static inline unsigned short tlsPort_ = 0;
+};
+
+TEST_F(ClientWithNginx, ReadsBodiesOfManySizes)
+{
+    boost::asio::io_context context;
+    Client client("127.0.0.1", nginx_->Port(), context);
+    for (auto const size : Sizes) {
+        SCOPED_TRACE(size);
+        auto const outcomes = Exchange(context, client, Get("/" + std::to_string(size)));
+        ASSERT_EQ(outcomes.size(), 1u);
+        ASSERT_EQ(outcomes[0].error, "");
+        EXPECT_EQ(outcomes[0].response->GetStatusCode(), 200);
+        EXPECT_TRUE(outcomes[0].response->GetBody() == Body(size));
+    }
+}
+
+TEST_F(ClientWithNginx, StatusesAndHeadAreResponses)
+{
+    boost::asio::io_context context;
+    Client client("localhost", nginx_->Port(), context);
+    auto const missing = Exchange(context, client, Get("/absent"));
+    ASSERT_EQ(missing.size(), 1u);
+    ASSERT_EQ(missing[0].error, "");
+    EXPECT_EQ(missing[0].response->GetStatusCode(), 404);
+    EXPECT_FALSE(missing[0].response->GetBody().empty());
+
+    auto const head = Exchange(context, client, Get("/1000", Method::Head));
+    ASSERT_EQ(head.size(), 1u);
+    ASSERT_EQ(head[0].error, "");
+    EXPECT_EQ(head[0].response->GetHeader().GetField("Content-Length").value_or(""), "1000");
+    EXPECT_EQ(head[0].response->GetBody(), "");
+}
+
+TEST_F(ClientWithNginx, ChunkedBodyIsAnError)
+{
+    boost::asio::io_context context;
+    Client client("127.0.0.1", nginx_->Port(), context);
+    auto request = Get("/chunked/text");
+    request.SetField("Accept-Encoding", "gzip");
+    auto const outcomes = Exchange(context, client, request);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].error, "Error reading response: Transfer-Encoding chunked is not supported");
+    EXPECT_EQ(outcomes[0].response, nullptr);
+}
+
+TEST_F(ClientWithNginx, VerifiesTheServerOverTls)
+{
+    ::setenv("SSL_CERT_FILE", (certificates_ / "cert.pem").c_str(), 1);
+    struct Case {
+        char const* name;
+        std::string host;
+        ssl::FlagSet flags;
+        bool succeeds;
+    };
+    Case const cases[] = {
+        {"trusted and named", "localhost", {ssl::Flags::UseTls}, true},
+        {"address not in the certificate", "127.0.0.1", {ssl::Flags::UseTls}, false},
+        {"verification turned off", "127.0.0.1", {ssl::Flags::UseTls, ssl::Flags::NoVerifyPeer}, true},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        boost::asio::io_context context;
+        Client client(row.host, tlsPort_, context, Client::DefaultTimeout, row.flags);
+        auto const outcomes = Exchange(context, client, Get("/1000"));
+        ASSERT_EQ(outcomes.size(), 1u);
+        if (row.succeeds) {
+            ASSERT_EQ(outcomes[0].error, "");
+            EXPECT_EQ(outcomes[0].response->GetBody(), Body(1000));
+        } else {
+            EXPECT_NE(outcomes[0].error.find("certificate verify failed"), std::string::npos) << outcomes[0].error;
+        }
+    }
+    ::unsetenv("SSL_CERT_FILE");
+}
+
+TEST_F(ClientWithNginx, OverlappingExchangesKeepTheirOwnCallbacks)
+{
+    boost::asio::io_context context;
+    std::vector<std::string> seen;
+    {
+        Client client("127.0.0.1", nginx_->Port(), context);
+        client.Send(Get("/1"), [&](auto const&, auto response) { seen.push_back("first " + std::string(response->GetBody())); });
+        client.Send(Get("/1000"), [&](auto const&, auto response) {
+            seen.push_back("second " + std::to_string(response->GetBody().size()));
+        });
+    } // exchanges in flight outlive the client
+    RunFor(context);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"first a", "second 1000"}));
+}
+
+// A server of one canned reply per connection, written after the request's
+// empty line, then the connection closes.
+class CannedServer {
+public:
+    explicit CannedServer(std::string reply)
+        : acceptor_(context_, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0))
+        , thread_([this, reply = std::move(reply)] {
+            tcp::socket socket(context_);
+            acceptor_.accept(socket);
+            std::string request;
+            boost::system::error_code ignored;
+            boost::asio::read_until(socket, boost::asio::dynamic_buffer(request), "\r\n\r\n", ignored);
+            boost::asio::write(socket, boost::asio::buffer(reply), ignored);
+        })
+    {
+    }
+    ~CannedServer() { thread_.join(); }
+    unsigned short Port() const { return acceptor_.local_endpoint().port(); }
+
+private:
+    boost::asio::io_context context_;
+    tcp::acceptor acceptor_;
+    std::thread thread_;
+};
+
+TEST(ClientResponses, BodiesThatContentLengthDoesNotDelimitAreErrors)
+{
+    struct Case {
+        char const* name;
+        std::string reply;
+        std::string error; // empty: the body below
+        std::string body;
+    };
+    Case const cases[] = {
+        {"body with the header", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "", "hello"},
+        {"empty body", "HTTP/1.1 204 No Content\r\n\r\n", "", ""},
+        {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc",
+         "Error reading response: the body ended after 3 of 10 bytes", ""},
+        {"ended by the close", "HTTP/1.1 200 OK\r\n\r\nuntil the end",
+         "Error reading response: The body is not delimited by Content-Length", ""},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n",
+         "Error reading response: Invalid Content-Length: -1", ""},
+        {"beyond 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
+         "Error reading response: Invalid Content-Length: 99999999999999999999", ""},
+        {"above the limit", "HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n",
+         "Error reading response: Content-Length 4294967296 is above the limit", ""},
+        {"not a response", "garbage\r\n\r\n", "Error reading response: Status code could not be converted", ""},
+        {"closed before a byte", "", "End of file", ""},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        CannedServer server(row.reply);
+        boost::asio::io_context context;
+        Client client("127.0.0.1", server.Port(), context);
+        auto const outcomes = Exchange(context, client, Get("/"));
+        ASSERT_EQ(outcomes.size(), 1u);
+        if (row.error.empty()) {
+            ASSERT_EQ(outcomes[0].error, "");
+            EXPECT_EQ(outcomes[0].response->GetBody(), row.body);
+        } else {
+            EXPECT_EQ(outcomes[0].error.substr(0, row.error.size()), row.error);
+            EXPECT_EQ(outcomes[0].response, nullptr);
+        }
+    }
+}
+
+TEST(ClientResponses, SilentServerTimesOutOnce)
+{
+    boost::asio::io_context context;
+    // Connections wait in the backlog: connected, never answered.
+    tcp::acceptor silent(context, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    Client client("127.0.0.1", silent.local_endpoint().port(), context, std::chrono::seconds(1));
+    auto const outcomes = Exchange(context, client, Get("/"));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].error, "A timeout has occurred");
+}
+
+TEST(ClientResponses, UnwritableRequestThrowsAtSend)
+{
+    boost::asio::io_context context;
+    Client client("127.0.0.1", 9, context);
+    EXPECT_THROW(client.Send(Get("/a\r\nInjected: yes"), [](auto const&, auto) {}), std::invalid_argument);
+}
+
+// apache2 asks for Basic or Digest credentials.
+class ClientWithApache : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        apache_ = http_test::Peer::Apache(R"(
+LoadModule authn_core_module /usr/lib/apache2/modules/mod_authn_core.so
+LoadModule authn_file_module /usr/lib/apache2/modules/mod_authn_file.so
+LoadModule authz_user_module /usr/lib/apache2/modules/mod_authz_user.so
+LoadModule auth_basic_module /usr/lib/apache2/modules/mod_auth_basic.so
+LoadModule auth_digest_module /usr/lib/apache2/modules/mod_auth_digest.so
+<Location /digest>
+  AuthType Digest
+  AuthName "vault"
+  AuthUserFile @DIR@/digest.users
+  Require valid-user
+</Location>
+<Location /basic>
+  AuthType Basic
+  AuthName "vault"
+  AuthUserFile @DIR@/basic.users
+  Require valid-user
+</Location>)");
+        auto const& dir = apache_->Dir();
+        std::ofstream(dir / "digest.users") << "keeper:vault:" << qor::hash::Md5("keeper:vault:s3cret").GetHexString() << "\n";
+        unsigned char sha[SHA_DIGEST_LENGTH];
+        std::string const password = "s3cret";
+        SHA1(reinterpret_cast<unsigned char const*>(password.data()), password.size(), sha);
+        std::ofstream(dir / "basic.users") << "keeper:{SHA}" << cereal::encode::Base64(sha, sizeof sha) << "\n";
+        for (char const* area : {"digest", "basic"}) {
+            std::filesystem::create_directory(dir / "www" / area);
+            std::ofstream(dir / "www" / area / "index.html") << "inside " << area << "\n";
+        }
+    }
+    static void TearDownTestSuite() { apache_.reset(); }
+
+    static inline std::unique_ptr<http_test::Peer> apache_;
+};
+
+TEST_F(ClientWithApache, RetriesOnceWithTheChallengedScheme)
+{
+    struct Case {
+        char const* name;
+        std::string area;
+        std::string user;
+        std::string password;
+        unsigned short status;
+    };
+    Case const cases[] = {
+        {"digest", "digest", "keeper", "s3cret", 200},
+        {"basic", "basic", "keeper", "s3cret", 200},
+        {"no credentials: no retry", "digest", "", "", 401},
+        {"wrong password: one retry only", "digest", "keeper", "wrong", 401},
+        {"wrong basic password", "basic", "keeper", "wrong", 401},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        boost::asio::io_context context;
+        Client client("127.0.0.1", apache_->Port(), context);
+        client.SetAuthentication(row.user, row.password);
+        auto const path = "/" + row.area + "/index.html";
+        // Each exchange has its own retry: the second one authenticates again.
+        for (int round = 0; round < 2; ++round) {
+            auto const outcomes = Exchange(context, client, Get(path));
+            ASSERT_EQ(outcomes.size(), 1u);
+            ASSERT_EQ(outcomes[0].error, "");
+            EXPECT_EQ(outcomes[0].response->GetStatusCode(), row.status);
+            if (row.status == 200)
+                EXPECT_EQ(outcomes[0].response->GetBody(), "inside " + row.area + "\n");
+        }
+    }
+}
+
+} // namespace
+} // namespace qor::protocol::network::http
