@@ -173,6 +173,7 @@ public:
     unsigned short port_ = 0;
     std::thread thread_;
     std::list<std::weak_ptr<Connection>> connections_; // I/O thread only
+    std::vector<std::shared_ptr<Connection>> parked_;   // I/O thread only
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -252,16 +253,18 @@ private:
             });
             return;
         }
-        auto self = shared_from_this();
-        ws_.control_callback([self](websocket::frame_type kind, beast::string_view) {
+        // The stream keeps this callback, so it must not own the connection:
+        // owner_ outlives every connection.
+        ws_.control_callback([owner = owner_](websocket::frame_type kind, beast::string_view) {
             if (kind == websocket::frame_type::ping) {
                 {
-                    std::lock_guard lock(self->owner_->mutex_);
-                    ++self->owner_->pings_;
+                    std::lock_guard lock(owner->mutex_);
+                    ++owner->pings_;
                 }
-                self->owner_->changed_.notify_all();
+                owner->changed_.notify_all();
             }
         });
+        auto self = shared_from_this();
         ws_.async_accept(request_, [self, faults](beast::error_code acceptError) {
             if (acceptError || faults.noChallenge) {
                 if (!acceptError) {
@@ -334,7 +337,11 @@ private:
             }
             self->owner_->changed_.notify_all();
             self->ws_.binary(true);
-            if (!faults.stopReading) {
+            if (faults.stopReading) {
+                // No pending operation holds a connection that reads
+                // nothing: the recorder keeps it until it stops.
+                self->owner_->parked_.push_back(self);
+            } else {
                 self->ReadFrames();
             }
         });
@@ -555,6 +562,7 @@ void TestRecorder::Impl::Stop()
                 connection->Reset();
             }
         }
+        parked_.clear();
         closed.set_value();
     });
     closed.get_future().wait();
