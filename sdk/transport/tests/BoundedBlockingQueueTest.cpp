@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -89,6 +91,41 @@ TEST_F(BoundedBlockingQueueTest, CloseReleasesWaitingSendersAndItems)
     EXPECT_EQ(queue.Enqueue(std::make_shared<int>(1), 1000), 1);
     queue.Close();
     EXPECT_TRUE(queue.IsClosed());
+}
+
+// A consumer that takes an item and puts one back every 20 ms wakes a
+// waiting producer again and again without leaving room for it. The
+// producer must still give up once its own limit has passed, while the
+// churn goes on; a time-out started anew on each wake-up would outlast it.
+TEST_F(BoundedBlockingQueueTest, TimeOutCountsFromOneDeadlineAcrossWakeUps)
+{
+    Fill();
+    std::atomic<bool> stop{false};
+    std::atomic<bool> churning{true};
+    std::thread churner([&] {
+        for (int round = 0; round < 250 && !stop; ++round) { // at most about 5 s
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::shared_ptr<int> item;
+            if (queue.TryDequeue(item)) {
+                queue.Enqueue(std::move(item), 0);
+            }
+        }
+        churning = false;
+    });
+    int result = 0;
+    bool timedOutWhileChurning = false;
+    // A wake-up may hand the producer the freed place: then it tries again.
+    while (churning && !timedOutWhileChurning) {
+        result = queue.Enqueue(std::make_shared<int>(7), 300);
+        timedOutWhileChurning = result == 2 && churning;
+        if (result == 0) {
+            std::shared_ptr<int> taken;
+            queue.TryDequeue(taken);
+        }
+    }
+    stop = true;
+    churner.join();
+    EXPECT_TRUE(timedOutWhileChurning) << "last result " << result;
 }
 
 TEST(BoundedBlockingQueueSilentLog, NoRecordsAboveDebug)

@@ -12,6 +12,7 @@
 #include <halvoran/application/core/LogRecord.h>
 
 #include <boost/chrono/duration.hpp>
+#include <boost/chrono/system_clocks.hpp>
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 
@@ -43,12 +44,14 @@ public:
             Record(QZLS_DEBUG, "' - Failed waiting to enqueue as the queue was closed");
             return Closed;
         }
+        // One deadline for the whole wait: wake-ups without room must not
+        // start the time-out again.
+        auto const deadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(timeoutMs);
         try {
             while (m_items.size() == m_capacity) {
                 if (timeoutMs < 0) {
                     m_condition.wait(lock);
-                } else if (m_condition.wait_for(lock, boost::chrono::milliseconds(timeoutMs)) ==
-                           boost::cv_status::timeout) {
+                } else if (m_condition.wait_until(lock, deadline) == boost::cv_status::timeout) {
                     if (m_items.size() == m_capacity && !IsClosed()) {
                         Record(QZLS_DEBUG, "' - Failed waiting to enqueue due to timeout");
                         return TimedOut;
