@@ -260,26 +260,31 @@ TEST_F(AsyncWebSocketClientTest, FullWriteQueueWaitsThenDropsAndReleasesEachMess
     faults.stopReading = true;
     recorder.SetFaults(faults);
     auto released = std::make_shared<std::atomic<int>>(0);
+    std::string const dropText = "AsyncWebSocketClient dropped a packet because the remote end has disconnected or we "
+                                 "are sending it too much data";
     int sent = 0;
     {
         auto client = Connect(5s, 3s);
         // Large messages fill the socket buffers, so one write stays in
-        // flight and the queue fills behind it.
+        // flight and the queue fills behind it. How many fit into the
+        // buffers depends on the machine; the drop record, written inside
+        // the refused AsyncWrite itself, tells when the queue was full.
         std::string const big(4 * 1024 * 1024, 'm');
         std::chrono::steady_clock::duration waited{};
-        while (sent < 64) {
+        std::weak_ptr<CountedMessage> last;
+        while (sent < 64 && !HasRecord(dropText)) {
+            auto message = std::make_shared<CountedMessage>(big, released);
+            last = message;
             auto const start = std::chrono::steady_clock::now();
-            client->AsyncWrite(std::make_shared<CountedMessage>(big, released), 200);
+            client->AsyncWrite(std::move(message), 200);
             ++sent;
             waited = std::chrono::steady_clock::now() - start;
-            if (released->load() > 0) {
-                break;
-            }
         }
-        EXPECT_EQ(released->load(), 1);
+        ASSERT_TRUE(HasRecord(dropText));
+        // The refused message was let go before AsyncWrite returned, after
+        // the whole wait.
+        EXPECT_TRUE(last.expired());
         EXPECT_GE(waited, 200ms);
-        EXPECT_TRUE(HasRecord("AsyncWebSocketClient dropped a packet because the remote end has disconnected or we "
-                              "are sending it too much data"));
         EXPECT_EQ(CountRecordsStartingWith("BoundedBlockingQueue::Enqueue - Queue 'WebSocketClientSession - " +
                                            client->WebSocketSessionId() + "' - Failed waiting to enqueue due to timeout"),
                   1u);
