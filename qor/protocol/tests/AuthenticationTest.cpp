@@ -171,7 +171,9 @@ TEST(DigestAuthentication, SessionCookieAndFieldsOfTheCopy)
 
 TEST(DigestAuthentication, QuotedValuesAreEscaped)
 {
-    auto const scheme = ParseField(R"(Digest realm="a \"b\", c", nonce="n\\1", opaque="o")", "");
+    auto const scheme = ParseField(R"(Digest realm="a \"b\", c", nonce="n\\1", opaque="o\\", x="\"")", "");
+    EXPECT_EQ(scheme->GetProperty("opaque"), "o\\");
+    EXPECT_EQ(scheme->GetProperty("x"), "\"");
     EXPECT_EQ(scheme->GetProperty("realm"), R"(a "b", c)");
     EXPECT_EQ(scheme->GetProperty("nonce"), R"(n\1)");
     auto const authorization =

@@ -20,15 +20,14 @@ constexpr boost::string_view WhiteSpace(" \r\n\f\t\v");
 std::string Normalise(std::string const& value)
 {
     boost::string_view text(value);
-    bool const quoted = text.starts_with('"');
-    if (quoted)
-        text.remove_prefix(1);
-    if (text.ends_with('"') && !(quoted && text.size() >= 2 && text[text.size() - 2] == '\\'))
-        text.remove_suffix(1);
-    if (!quoted)
+    if (!text.starts_with('"')) {
+        if (text.ends_with('"'))
+            text.remove_suffix(1);
         return std::string(text);
+    }
+    // A quoted string ends at its first quotation mark that no backslash escapes.
     std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 1; i < text.size() && text[i] != '"'; ++i) {
         if (text[i] == '\\' && i + 1 < text.size())
             ++i;
         plain.push_back(text[i]);
