@@ -2,12 +2,26 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# Warnings, and address + undefined sanitizers behind PROJECT_SANITIZE.
+# The sanitizers of every target: PROJECT_SANITIZE=thread gives
+# ThreadSanitizer, any other true value (and PROJECT_FUZZ) AddressSanitizer
+# with UndefinedBehaviorSanitizer; the two cannot share a process. Undefined
+# behaviour aborts, so that a test or fuzz run cannot pass over it.
+set(PROJECT_SANITIZE_FLAGS "")
+if(PROJECT_SANITIZE STREQUAL "thread")
+  set(PROJECT_SANITIZE_FLAGS -fsanitize=thread)
+elseif(PROJECT_SANITIZE OR PROJECT_FUZZ)
+  set(PROJECT_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+endif()
+
+# Warnings, the sanitizers, and libFuzzer's coverage hooks in a fuzz build.
 function(project_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  if(PROJECT_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  if(PROJECT_SANITIZE_FLAGS)
+    target_compile_options(${target} PRIVATE ${PROJECT_SANITIZE_FLAGS} -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE ${PROJECT_SANITIZE_FLAGS})
+  endif()
+  if(PROJECT_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 
@@ -86,6 +100,32 @@ function(project_add_test target)
   target_link_libraries(${target} PRIVATE ${arg_LIBS} test_support GTest::gmock GTest::gtest_main)
   project_target_defaults(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# project_add_fuzz(<name> SOURCES ... [LIBS ...])
+# A fuzz target: sources defining LLVMFuzzerTestOneInput, whose corpus (seeds
+# and every input that once found a fault) lives in corpus/<name>/ beside
+# them. With PROJECT_FUZZ it becomes the libFuzzer program fuzz_<name>;
+# otherwise fuzz_<name> is a replay driver. Either way ctest runs the whole
+# corpus once as the test Fuzz.<name>.
+function(project_add_fuzz name)
+  if(NOT PROJECT_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  set(target fuzz_${name})
+  set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
+  if(PROJECT_FUZZ)
+    add_executable(${target} ${arg_SOURCES})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME Fuzz.${name} COMMAND ${target} -runs=0 "${corpus}")
+  else()
+    add_executable(${target} ${arg_SOURCES} "${PROJECT_SOURCE_DIR}/tests/fuzz/Replay.cpp")
+    add_test(NAME Fuzz.${name} COMMAND ${target} "${corpus}")
+  endif()
+  target_link_libraries(${target} PRIVATE ${arg_LIBS})
+  project_target_defaults(${target})
+  set_property(GLOBAL APPEND PROPERTY PROJECT_FUZZ_TARGETS ${target})
 endfunction()
 
 # project_add_bench(<target> SOURCES ... [LIBS ...])

@@ -158,10 +158,17 @@ std::pair<std::chrono::system_clock::time_point, int> SplitIso8601(std::string c
         if (designator != '+' && designator != '-') {
             ThrowParseError(has_minutes ? "" : "failed to parse the offset: ", text);
         }
+        // No zone on earth is a day or more from UTC; such an offset is a typo.
+        if (hours > 23 || minutes > 59) {
+            ThrowParseError("the offset is out of range: ", text);
+        }
         offset_minutes = static_cast<int>(hours * 60 + minutes);
         if (designator == '-') {
             offset_minutes = -offset_minutes;
         }
+    }
+    if (scan.Position() != text.size()) {
+        ThrowParseError("unexpected text after the zone designator: ", text);
     }
 
     if (fields[0] < 1900) {

@@ -110,6 +110,12 @@ TEST(Iso8601, NamesTheFieldThatCouldNotBeRead) {
         {"2024-05-01T12:34:56x02", "failed to parse the offset: "},
         {"2024-05-01T12:34:56x02:00", ""},
         {"2024-05-01T12:34:56.1234567891Z", ""},
+        {"2024-05-01T12:34:56Zjunk", "unexpected text after the zone designator: "},
+        {"2024-05-01T12:34:56+02:00:00", "unexpected text after the zone designator: "},
+        {"20240501T123456+0200 ", "unexpected text after the zone designator: "},
+        {"2024-05-01T12:34:56+24:00", "the offset is out of range: "},
+        {"2024-05-01T12:34:56-99", "the offset is out of range: "},
+        {"2024-05-01T12:34:56+02:60", "the offset is out of range: "},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.text);

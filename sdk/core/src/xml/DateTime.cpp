@@ -49,7 +49,16 @@ pt::ptime FromString(std::string const& text)
         std::string const timePart = separator == std::string::npos ? std::string() : value.substr(separator + 1);
         auto const date = boost::gregorian::from_string(datePart);
         auto const time = boost::date_time::parse_delimited_time_duration<pt::time_duration>(timePart);
-        return pt::ptime(date, time);
+        // A time of day beyond a day, or a sum past the calendar's last day,
+        // would give a value that ToString cannot print.
+        if (time.is_special() || time > pt::hours(24) || time < -pt::hours(24))
+            throw std::out_of_range("the time of day is out of range");
+        pt::ptime const result(date, time);
+        static pt::ptime const first(boost::gregorian::date(1400, 1, 1));
+        static pt::ptime const end(boost::gregorian::date(9999, 12, 31), pt::hours(24));
+        if (result.is_special() || result < first || result >= end)
+            throw std::out_of_range("the date is out of range");
+        return result;
     } catch (std::exception const& e) {
         throw InvalidValueException(std::string("DateTime was invalid: ") + e.what());
     }
@@ -84,7 +93,12 @@ std::chrono::system_clock::time_point DateTime::ToTimePoint() const
         return system_clock::time_point::min();
     if (time.is_special())
         return system_clock::time_point::max();
-    return system_clock::time_point(std::chrono::seconds((time - PTIME_EPOCH).total_seconds()));
+    // The clock counts nanoseconds in 64 bits: years 1678 to 2261 only.
+    static auto const limit = std::chrono::duration_cast<std::chrono::seconds>(system_clock::duration::max()).count();
+    auto const seconds = (time - PTIME_EPOCH).total_seconds();
+    if (seconds > limit || seconds < -limit)
+        throw InvalidValueException("DateTime was invalid: " + ToString() + " is beyond the range of the time point");
+    return system_clock::time_point(std::chrono::seconds(seconds));
 }
 
 std::string DateTime::ToString() const

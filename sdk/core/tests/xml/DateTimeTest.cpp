@@ -34,7 +34,10 @@ TEST(XmlDateTime, FromStringAcceptsDatesWithTime)
 
 TEST(XmlDateTime, FromStringRejectsWithReason)
 {
-    for (char const* text : {"", "2024-03-05", "2024-13-05T00:00:00", "2024-03-05T", "Z", "garbage"}) {
+    for (char const* text : {"", "2024-03-05", "2024-13-05T00:00:00", "2024-03-05T", "Z", "garbage",
+                             // beyond a day, or past the calendar's end: ToString could not print them
+                             "2024-03-05T25:00:00", "2024-03-05T-24:00:01", "2024-03-05T2147483647:00",
+                             "2024-03-05T99999999999:00", "9999-12-31T24:00:00"}) {
         SCOPED_TRACE(text);
         try {
             FromString(text);
@@ -59,6 +62,19 @@ TEST(XmlDateTime, TextAndTimePoint)
     EXPECT_EQ(time.ToTimePoint().time_since_epoch(), seconds(1709647407));
     EXPECT_EQ(DateTime("2024-03-05T14:03:27.25Z").ToString(), "2024-03-05T14:03:27.250000Z");
     EXPECT_EQ(DateTime().ToString(), "not-a-date-timeZ");
+}
+
+TEST(XmlDateTime, EveryAcceptedTextPrintsAndTimePointsStayInRange)
+{
+    EXPECT_EQ(DateTime("2024-03-05T24:00:00").ToString(), "2024-03-06T00:00:00Z");
+    EXPECT_EQ(DateTime("2024-03-05T-01:00").ToString(), "2024-03-04T23:00:00Z");
+    EXPECT_EQ(DateTime("9999-12-31T23:59:59").ToString(), "9999-12-31T23:59:59Z");
+    EXPECT_EQ(DateTime("2261-12-31T23:59:59").ToTimePoint().time_since_epoch(), std::chrono::seconds(9214646399));
+    for (char const* text : {"2262-04-12T00:00:00", "9999-12-31T23:59:59", "1677-09-21T00:00:00"}) {
+        SCOPED_TRACE(text);
+        DateTime const time(text);
+        EXPECT_THROW(time.ToTimePoint(), InvalidValueException);
+    }
 }
 
 TEST(XmlDateTime, CopiesAreIndependent)

@@ -17,7 +17,8 @@ public:
 };
 
 // Reads a date, an optional "T" and a time, and an optional trailing "Z":
-// "2024-03-05T14:03:27.5Z", "2024/Mar/05T14:03:27". A time is required.
+// "2024-03-05T14:03:27.5Z", "2024/Mar/05T14:03:27". A time is required, at
+// most 24 hours either way, and the result must lie in the years 1400 to 9999.
 // Throws InvalidValueException "DateTime was invalid: " + the reason.
 boost::posix_time::ptime FromString(std::string const& text);
 
@@ -35,7 +36,8 @@ public:
     ~DateTime();
 
     // Whole seconds since 1970; time_point max() for not-a-date-time and
-    // +infinity, min() for -infinity.
+    // +infinity, min() for -infinity. Throws InvalidValueException for a time
+    // the time point cannot hold (before 1678 or after 2261).
     std::chrono::system_clock::time_point ToTimePoint() const;
     std::string ToString() const;
 
