@@ -5,10 +5,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 
@@ -232,30 +234,53 @@ void ValidateMapping(ptree const& node)
     }
 }
 
-void WriteIface(std::ostream& stream, ptree const& node)
+// The options of a stanza: every child but the stanza's own keys, which are
+// the first children of their names (an option may have the same name).
+void WriteOptions(std::ostream& stream, ptree const& node, std::initializer_list<ptree const*> own)
 {
-    stream << "iface " << node.get_child(ptree::path_type("name", '\0')).data() << ' '
-           << node.get_child(ptree::path_type("family", '\0')).data() << '\n';
     for (auto const& [key, child] : node) {
+        if (std::find(own.begin(), own.end(), &child) != own.end())
+            continue;
         if (key == "#")
             stream << "    # " << child.data() << '\n';
-        else if (key != "name" && key != "family")
+        else
             stream << "    " << key << ' ' << child.data() << '\n';
     }
+}
+
+void WriteIface(std::ostream& stream, ptree const& node)
+{
+    auto const& name = node.get_child(ptree::path_type("name", '\0'));
+    auto const& family = node.get_child(ptree::path_type("family", '\0'));
+    stream << "iface " << name.data() << ' ' << family.data() << '\n';
+    WriteOptions(stream, node, {&name, &family});
 }
 
 void WriteMapping(std::ostream& stream, ptree const& node)
 {
-    stream << "mapping " << node.get_child(ptree::path_type("pattern", '\0')).data() << '\n';
-    for (auto const& [key, child] : node) {
-        if (key == "#")
-            stream << "    # " << child.data() << '\n';
-        else if (key != "pattern")
-            stream << "    " << key << ' ' << child.data() << '\n';
-    }
+    auto const& pattern = node.get_child(ptree::path_type("pattern", '\0'));
+    stream << "mapping " << pattern.data() << '\n';
+    WriteOptions(stream, node, {&pattern});
 }
 
 } // namespace Detail
+
+namespace {
+
+// A stanza's own keys go in before its options: among children of one name
+// the tree finds the first inserted, so an option called "name", "family" or
+// "pattern" never takes the place of the stanza's key.
+ptree Stanza(std::initializer_list<std::pair<char const*, std::string>> keys, ptree options)
+{
+    ptree node;
+    for (auto const& [key, value] : keys)
+        node.push_back({key, ptree(value)});
+    for (auto& option : options)
+        node.push_back(std::move(option));
+    return node;
+}
+
+} // namespace
 
 ptree ReadInterfaces(std::istream& stream)
 {
@@ -269,15 +294,12 @@ ptree ReadInterfaces(std::istream& stream)
         if (boost::regex_match(line, stanza)) {
             auto const [key, rest] = Detail::SplitKeyValue(line);
             if (key == "iface") {
-                auto body = Detail::ReadIfaceOrMapping(stream, stanza, comment, blank);
                 auto const [name, family] = Detail::SplitKeyValue(rest);
-                body.push_front({"family", ptree(family)});
-                body.push_front({"name", ptree(name)});
-                tree.push_back({"iface", std::move(body)});
+                tree.push_back({"iface", Stanza({{"name", name}, {"family", family}},
+                                                Detail::ReadIfaceOrMapping(stream, stanza, comment, blank))});
             } else if (key == "mapping") {
-                auto body = Detail::ReadIfaceOrMapping(stream, stanza, comment, blank);
-                body.push_front({"pattern", ptree(rest)});
-                tree.push_back({"mapping", std::move(body)});
+                tree.push_back({"mapping", Stanza({{"pattern", rest}},
+                                                  Detail::ReadIfaceOrMapping(stream, stanza, comment, blank))});
             } else {
                 tree.push_back({key, ptree(rest)});
             }

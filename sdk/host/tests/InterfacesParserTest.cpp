@@ -128,6 +128,21 @@ TEST_F(InterfacesParserTest, RoundTripsNormaliseTheLayout)
          {"eth1"},
          {{"eth0", {{"address", "10.0.0.140"}, {"netmask", "255.255.255.0"}, {"address", "fe80::1"}}},
           {"eth1", {{"post-up", "ifconfig eth1 mtu 1500"}}}}},
+        {"options named like the stanza's own keys stay options",
+         "auto eth0\n"
+         "iface eth0 inet static\n"
+         "    name other\n"
+         "    family inet6\n"
+         "    address 10.0.0.1\n",
+         "auto eth0\n"
+         "iface eth0 inet static\n"
+         "    name other\n"
+         "    family inet6\n"
+         "    address 10.0.0.1\n"
+         "\n",
+         std::vector<std::string>{"eth0"},
+         {},
+         {{"eth0", {{"name", "other"}, {"family", "inet6"}, {"address", "10.0.0.1"}}}}},
         {"stanza without options and no final line feed", "iface eth0 inet manual\n# tail",
          "iface eth0 inet manual\n\n# tail\n", std::vector<std::string>{}},
         {"stanza keyword prefix ends the stanza", "iface eth0 inet static\n    autoconf 1\n",
@@ -149,6 +164,12 @@ TEST_F(InterfacesParserTest, RoundTripsNormaliseTheLayout)
         EXPECT_EQ(Read("interfaces"), c.output);
         ExpectIfqueryReads(Dir() / "interfaces", *c.autoNames, c.hotplug, c.options);
     }
+}
+
+TEST(InterfacesCodec, MappingOptionNamedPatternStaysAnOption)
+{
+    std::string const text = "mapping eth2\n    pattern eth9\n    script /usr/local/sbin/map-scheme\n\n";
+    EXPECT_EQ(RoundTrip(text), text);
 }
 
 TEST(InterfacesCodec, ParseErrorsRewindTheStream)
