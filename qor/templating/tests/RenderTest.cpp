@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,47 @@ TEST(Render, FillsVariablesSectionsAndPartials)
         EXPECT_EQ(Render(c.text, context, partials), c.rendered);
         EXPECT_EQ(Render(c.text, mstch::node(context), partials), c.rendered);
     }
+}
+
+// A chain of `depth` partials p1 > p2 > ... ending in "end".
+qor::templating::Partials Chain(std::size_t depth)
+{
+    qor::templating::Partials partials;
+    for (std::size_t i = 1; i <= depth; ++i)
+        partials["p" + std::to_string(i)] = i == depth ? "end" : "{{> p" + std::to_string(i + 1) + "}}";
+    return partials;
+}
+
+TEST(Render, PartialsNestAtMostToTheLimit)
+{
+    auto const limit = qor::templating::MaxPartialDepth;
+    EXPECT_EQ(Render("{{> p1}}", mstch::map{}, Chain(limit)), "end");
+    // A recursive partial over data that ends the recursion renders as usual.
+    mstch::map const tree{{"name", std::string("a")},
+                          {"kids", mstch::array{mstch::map{{"name", std::string("b")}, {"kids", mstch::array{}}}}}};
+    qor::templating::Partials const node{{"node", "{{name}}({{#kids}}{{> node}}{{/kids}})"}};
+    EXPECT_EQ(Render("{{> node}}", tree, node), "a(b())");
+
+    struct Case {
+        char const* name;
+        std::string text;
+        qor::templating::Partials partials;
+    } const cases[] = {
+        {"itself", "{{> self}}", {{"self", "x{{> self}}"}}},
+        {"through another, after a delimiter change", "{{> a}}", {{"a", "{{> b}}"}, {"b", "{{=| |=}}|> a|"}}},
+        {"one level too deep", "{{> p1}}", Chain(limit + 1)},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Render(c.text, mstch::map{}, c.partials);
+            ADD_FAILURE() << "no exception";
+        } catch (std::invalid_argument const& error) {
+            EXPECT_STREQ(error.what(), "Mustache partials nest deeper than 32 levels");
+        }
+    }
+    // Behind a section the data skips, a self-inclusion does no harm.
+    EXPECT_EQ(Render("{{#no}}{{> self}}{{/no}}ok", mstch::map{}, {{"self", "{{> self}}"}}), "ok");
 }
 
 // Values are inserted as they are: mstch's HTML escaping is switched off for

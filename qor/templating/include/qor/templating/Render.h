@@ -10,6 +10,7 @@
 
 #include <mstch/mstch.hpp>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,8 +19,16 @@ namespace qor::templating {
 
 using Partials = std::map<std::string, std::string>;
 
+// How deep partials may include partials while rendering. mstch renders each
+// inclusion by recursion, so a partial that includes itself without end would
+// otherwise exhaust the stack.
+inline constexpr std::size_t MaxPartialDepth = 32;
+
 // Renders `text` with `context` and the named partial templates. Whatever
-// mstch throws for a malformed template passes through.
+// mstch throws for a malformed template passes through; a partial included
+// more than MaxPartialDepth levels deep throws std::invalid_argument
+// "Mustache partials nest deeper than 32 levels". Recursive partials whose
+// data ends the recursion in time render as usual.
 QOR_TEMPLATING_API std::string Render(std::string const& text, mstch::node const& context,
                                       Partials const& partials = {});
 // The same with a map context, such as the one the template-data archive
