@@ -83,6 +83,10 @@ void Save(Archive& archive, std::shared_ptr<Object> const& object)
 // Reads one object into `object`: a new object, or null when the persisted
 // type cannot be made or read. On an exception `object` keeps its value.
 // Instances exist for the XML, JSON and portable binary input archives.
+// The archives parse their text when they are built, before this runs: XML
+// text from outside must first pass qor::serialize::CheckXmlNesting, since
+// the XML parser recurses per element (the JSON archive of
+// <qor/serialize/JsonArchive.h> parses iteratively).
 template <typename Archive>
 QOR_OBJECT_API void Load(Archive& archive, std::shared_ptr<Object>& object);
 

@@ -25,4 +25,11 @@
             ::cereal::archive::ThrowJsonParseError(#x);      \
     } while (false)
 
+// The iterative parser keeps its nesting on the heap: deep input from outside
+// cannot exhaust the stack while the input archive is being built. The other
+// flags are cereal's own defaults.
+#ifndef RAPIDJSON_PARSE_DEFAULT_FLAGS
+#define RAPIDJSON_PARSE_DEFAULT_FLAGS kParseFullPrecisionFlag | kParseNanAndInfFlag | kParseIterativeFlag
+#endif
+
 #include <cereal/archives/json.hpp>
