@@ -15,6 +15,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
@@ -224,7 +225,8 @@ void TimelineQueryChannel::HandleFrame(State& state, TimeRangeFunc onRange, Quer
         packet.packet_id(), Core::DateTime::EpochTimeToPosixTime(packet.time_as_ns_from_epoch(), QzTimeUnit::Nanoseconds),
         Core::DateTime::EpochTimeToPosixTime(packet.end_time_as_ns_from_epoch(), QzTimeUnit::Nanoseconds),
         Timeline::TimelineEventType{0}, encoding, bytes, static_cast<std::size_t>(packet.bit_count()),
-        static_cast<std::uint64_t>(description.clock_frequency()));
+        // A negative frequency is refused as a zero one, not read as a huge granularity.
+        static_cast<std::uint64_t>(std::max(description.clock_frequency(), 0)));
     std::shared_ptr<Timeline::ITimelineData> decoded =
         timeline->IsEncoded() ? timeline->Decode() : std::make_shared<Timeline::Timeline>(*timeline);
     std::vector<Timeline::TimeRange> ranges;

@@ -58,14 +58,14 @@ struct Query {
 
 // A timeline frame: 12 bits of one second each from 1,000,000 ms, bits 4 to
 // 9 set, raw (media type 11) or as RLE8 tokens (12).
-std::string TimelinePacket(int mediaType)
+std::string TimelinePacket(int mediaType, int clockFrequency = 1000)
 {
     api::MediaPacket packet;
     packet.set_packet_id(7);
     packet.set_time_as_ns_from_epoch(1000000ull * 1000000ull);
     packet.set_end_time_as_ns_from_epoch(1012000ull * 1000000ull);
     packet.mutable_media_description()->set_media_type(api::MediaType(mediaType));
-    packet.mutable_media_description()->set_clock_frequency(1000);
+    packet.mutable_media_description()->set_clock_frequency(clockFrequency);
     packet.set_bit_count(mediaType == 12 ? 24 : 12);
     return packet.SerializeAsString();
 }
@@ -114,6 +114,9 @@ TEST_F(TimelineQueryChannelTest, RawAndRunLengthTimelinesGiveTheSameRanges)
     recorder.SendFrame(4, 14, 0, TimelinePacket(11), kRaw, 1);
     recorder.SendFrame(3, 14, 0, TimelinePacket(11), kRaw);
     recorder.SendFrame(4, 14, 0, "", kRaw);
+    // Refused: slots of no or negative length.
+    recorder.SendFrame(4, 14, 0, TimelinePacket(11, 0), kRaw);
+    recorder.SendFrame(4, 14, 0, TimelinePacket(11, -1000), kRaw);
     recorder.SendFrame(4, 15, 0, "");
     ASSERT_TRUE(query.Wait([&] { return query.completions == 2; }));
     ASSERT_EQ(query.ranges.size(), 2u);

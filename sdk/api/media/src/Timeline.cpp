@@ -36,9 +36,20 @@ std::uint64_t WholeMilliseconds(pt::time_duration const& d) { return static_cast
 
 std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
 
+// Slot counts and granularities come from the recorder: their product is
+// checked against what the time type can still hold after `start`.
 pt::ptime SlotStart(pt::ptime const& start, std::size_t slot, std::uint64_t granularity)
 {
-    return start + pt::milliseconds(static_cast<std::int64_t>(slot * granularity));
+    if (start.is_special()) {
+        return start;
+    }
+    static pt::ptime const last(boost::gregorian::date(9999, 12, 31), pt::hours(24) - pt::milliseconds(1));
+    std::uint64_t offset = 0;
+    if (__builtin_mul_overflow(slot, granularity, &offset) || start > last ||
+        offset > WholeMilliseconds(last - start)) {
+        throw std::out_of_range("Timeline slot time is beyond the range of the time type");
+    }
+    return start + pt::milliseconds(static_cast<std::int64_t>(offset));
 }
 
 // Appends bits [first, first + count) of `source`, a run at a time. The

@@ -233,6 +233,30 @@ TEST(TimelineTest, OutsideDataCannotAskForUnboundedWork)
     EXPECT_THROW(encoded->Decode(), std::runtime_error);
 }
 
+TEST(TimelineTest, SlotTimesBeyondTheTimeTypeAreRefused)
+{
+    auto const bytes = std::make_shared<VectorByteBuffer>(std::vector<unsigned char>{0x02});
+    struct Case {
+        char const* name;
+        std::uint64_t granularity;
+    } const cases[] = {
+        {"past the year 9999", std::uint64_t{1} << 48},
+        {"slot times granularity overflows", std::uint64_t{1} << 63},
+        {"a negative frequency read as unsigned", static_cast<std::uint64_t>(std::int64_t{-1000})},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timeline const timeline(1, S, At(3), Recording, Raw, bytes, 8, c.granularity);
+        std::vector<TimeRange> ranges;
+        EXPECT_THROW(timeline.GetTimeRangeInformation(ranges), std::out_of_range);
+    }
+    // The last millisecond the time type holds is still a slot start.
+    pt::ptime const last(boost::gregorian::date(9999, 12, 31), pt::hours(24));
+    auto const slot = static_cast<std::uint64_t>((last - S).total_milliseconds()) - 1;
+    EXPECT_EQ(Ranges(Timeline(1, S, last, Recording, Raw, bytes, 2, slot)),
+              (std::vector<TimeRange>{{last - pt::milliseconds(1), last}}));
+}
+
 TEST(TimelineTest, ReSampling)
 {
     struct Case {

@@ -53,6 +53,7 @@ public:
     virtual std::size_t GetNumBits() const = 0;
     virtual std::size_t GetCount() const = 0;
     // Appends one range per run of set bits; returns how many it appended.
+    // Throws std::out_of_range when a run starts beyond the year 9999.
     virtual std::size_t GetTimeRangeInformation(std::vector<TimeRange>& ranges) const = 0;
     virtual std::size_t GetTimelineEntries(std::vector<std::shared_ptr<ITimelineData>>& entries) const = 0;
     virtual void AddTimeline(std::shared_ptr<ITimelineData> other) = 0;
