@@ -1,5 +1,7 @@
 #include "halvoran/application/core/DateTime.h"
 
+#include "CalendarRange.h"
+
 #include <boost/date_time/local_time/local_time.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -121,7 +123,8 @@ pt::ptime ParseIso(std::string const& text, char const* pattern)
     stream.clear();
     auto const position = stream.tellg();
     std::string const rest = position < 0 ? std::string() : text.substr(static_cast<std::size_t>(position));
-    return ApplyZone(read.utc_time(), rest);
+    auto const time = ApplyZone(read.utc_time(), rest);
+    return time.is_special() || Detail::WithinCalendar(time) ? time : pt::ptime(pt::not_a_date_time);
 }
 
 struct SecondsAndMicros {

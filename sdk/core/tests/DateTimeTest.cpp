@@ -171,6 +171,11 @@ TEST(DateTime, ParseIso8601)
         {"2024-13-05T14:03:27Z", true, invalid},
         {"2024-03-32T14:03:27Z", true, invalid},
         {"1300-03-05T14:03:27Z", true, invalid},
+        // Past the last day the date library can print.
+        {"9999-12-31T24:00:00Z", true, invalid},
+        {"9999-12-31T23:00:00-01:00", true, invalid},
+        {"1400-01-01T00:30:00+01:00", true, invalid},
+        {"9999-12-31T23:59:59Z", true, At(9999, 12, 31, 23, 59, 59)},
         {"20240305T140327Z", false, At(2024, 3, 5, 14, 3, 27)},
         {"20240305T140327.1234567Z", false, At(2024, 3, 5, 14, 3, 27, 123456)},
         {"20240305T140327+0530", false, At(2024, 3, 5, 8, 33, 27)},

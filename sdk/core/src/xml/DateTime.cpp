@@ -2,6 +2,8 @@
 
 #include "halvoran/application/core/DateTime.h"
 
+#include "CalendarRange.h"
+
 #include <boost/date_time/gregorian/gregorian.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -54,9 +56,7 @@ pt::ptime FromString(std::string const& text)
         if (time.is_special() || time > pt::hours(24) || time < -pt::hours(24))
             throw std::out_of_range("the time of day is out of range");
         pt::ptime const result(date, time);
-        static pt::ptime const first(boost::gregorian::date(1400, 1, 1));
-        static pt::ptime const end(boost::gregorian::date(9999, 12, 31), pt::hours(24));
-        if (result.is_special() || result < first || result >= end)
+        if (!Application::Core::Detail::WithinCalendar(result))
             throw std::out_of_range("the date is out of range");
         return result;
     } catch (std::exception const& e) {
