@@ -38,8 +38,11 @@ function(project_add_library target)
     set_target_properties(${target} PROPERTIES
       VERSION ${PROJECT_VERSION}
       SOVERSION ${PROJECT_VERSION_MAJOR})
-    # Every symbol a deliverable needs must resolve when it is linked.
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    # Every symbol a deliverable needs must resolve when it is linked; with
+    # clang's sanitizers only the program links their runtime.
+    if(NOT (PROJECT_SANITIZE_FLAGS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
   else()
     add_library(${target} STATIC ${arg_SOURCES})
   endif()
@@ -99,7 +102,8 @@ function(project_add_test target)
   add_executable(${target} ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LIBS} test_support GTest::gmock GTest::gtest_main)
   project_target_defaults(${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  # The label names the program, so a run can pick the tests of some programs.
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${target})
 endfunction()
 
 # project_add_fuzz(<name> SOURCES ... [LIBS ...])

@@ -152,31 +152,60 @@ TEST_F(CInterfaceTest, LostRecorderReportsOnceThenThree)
     EXPECT_EQ(CountOf(recorder, 5), 0u);
 }
 
+// What a sanitized build adds to a library: the sanitizer's own symbols (such
+// as __odr_asan.<variable>) and its runtime libraries, which may also take
+// the place of the C library and the loader among the needed ones.
+bool IsSanitizerArtifact(std::string const& line)
+{
+    if (!NVRLINK_SANITIZED) {
+        return false;
+    }
+    for (char const* prefix : {"__odr_asan", "__asan", "__ubsan", "__tsan", "__lsan", "__sanitizer", "libasan.so",
+                               "libubsan.so", "libtsan.so", "libc.so.6", "ld-linux-x86-64.so.2"}) {
+        if (line.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string WithoutSanitizerArtifacts(std::string const& text)
+{
+    std::string kept;
+    for (auto const& line : Lines(text)) {
+        if (!IsSanitizerArtifact(line)) {
+            kept += line + '\n';
+        }
+    }
+    return kept;
+}
+
 TEST(CInterfaceLibrary, ExportsOnlyItsFunctionsAndNeedsOnlyTheSdkAndC)
 {
     auto const symbols = testing_support::RunProcess(
         "/bin/sh", {"-c", std::string("nm -D --defined-only ") + NVRLINK_C_PATH + " | awk '{print $3}' | sort"},
         {"PATH=/usr/bin:/bin"});
     ASSERT_EQ(symbols.exit_code, 0) << symbols.err;
-    EXPECT_EQ(symbols.out, "BasaltNVR_CreateH264PlaybackChannel\n"
-                           "Halvoran_SDK_BasaltNVR_Create\n"
-                           "Halvoran_SDK_DefaultPlaybackOptions\n"
-                           "Halvoran_SDK_GetLastErrorMessage\n"
-                           "Halvoran_SDK_InitializeSDK\n"
-                           "PlaybackChannel_AsyncPlay\n"
-                           "PlaybackChannel_ChangeDirection\n"
-                           "PlaybackChannel_ChangeSpeed\n"
-                           "PlaybackChannel_OnError\n"
-                           "PlaybackChannel_OnPlayback\n"
-                           "PlaybackChannel_Pause\n"
-                           "PlaybackChannel_Seek\n"
-                           "nvr\n"
-                           "playbackChannel\n");
+    EXPECT_EQ(WithoutSanitizerArtifacts(symbols.out), "BasaltNVR_CreateH264PlaybackChannel\n"
+                                                      "Halvoran_SDK_BasaltNVR_Create\n"
+                                                      "Halvoran_SDK_DefaultPlaybackOptions\n"
+                                                      "Halvoran_SDK_GetLastErrorMessage\n"
+                                                      "Halvoran_SDK_InitializeSDK\n"
+                                                      "PlaybackChannel_AsyncPlay\n"
+                                                      "PlaybackChannel_ChangeDirection\n"
+                                                      "PlaybackChannel_ChangeSpeed\n"
+                                                      "PlaybackChannel_OnError\n"
+                                                      "PlaybackChannel_OnPlayback\n"
+                                                      "PlaybackChannel_Pause\n"
+                                                      "PlaybackChannel_Seek\n"
+                                                      "nvr\n"
+                                                      "playbackChannel\n");
     auto const needed = testing_support::RunProcess(
         "/bin/sh", {"-c", std::string("readelf -d ") + NVRLINK_C_PATH + " | grep NEEDED | sed 's/.*\\[//;s/\\]//'"},
         {"PATH=/usr/bin:/bin"});
     ASSERT_EQ(needed.exit_code, 0) << needed.err;
-    EXPECT_EQ(needed.out, "libnvrlink.so.1\nlibc.so.6\nld-linux-x86-64.so.2\n");
+    EXPECT_EQ(WithoutSanitizerArtifacts(needed.out),
+              NVRLINK_SANITIZED ? "libnvrlink.so.1\n" : "libnvrlink.so.1\nlibc.so.6\nld-linux-x86-64.so.2\n");
 }
 
 } // namespace
