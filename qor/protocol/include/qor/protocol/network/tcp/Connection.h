@@ -1,0 +1,47 @@
+// Connection: one accepted connection of tcp::SimpleServer, which carries
+// exactly one request and its answer. See SimpleServer.h.
+#pragma once
+
+#include "qor/protocol/Export.h"
+
+#include <qor/container/Buffer.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <functional>
+#include <memory>
+
+namespace qor::protocol::network::tcp {
+
+class QOR_PROTOCOL_API Connection : public std::enable_shared_from_this<Connection> {
+public:
+    // Receives the request's bytes (1 to 1,024) and returns the answer; an
+    // empty or null answer writes nothing.
+    using Handler = std::function<std::shared_ptr<qor::container::Buffer>(std::shared_ptr<qor::container::Buffer>)>;
+    using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::any_io_executor>;
+
+    static constexpr std::size_t RequestLimit = 1024;
+
+    using ClosedNotice = std::function<void(Connection const&)>;
+
+    // `onClosed` runs once the socket has been closed.
+    Connection(Socket socket, boost::asio::io_context& context, Handler handler, ClosedNotice onClosed = {});
+    Connection(Connection const&) = delete;
+    Connection& operator=(Connection const&) = delete;
+
+    void Start();
+    void Read();
+    void Write(std::shared_ptr<qor::container::Buffer> answer);
+    // Closes the socket in a task posted to the context.
+    void Stop();
+
+private:
+    Socket socket_;
+    boost::asio::io_context& context_;
+    std::shared_ptr<qor::container::Buffer> read_buffer_;
+    Handler handler_;
+    ClosedNotice on_closed_;
+};
+
+} // namespace qor::protocol::network::tcp

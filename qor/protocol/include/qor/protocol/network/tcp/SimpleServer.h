@@ -1,0 +1,59 @@
+// SimpleServer: a TCP server on the caller's io_context that answers one
+// request of up to 1,024 bytes per connection.
+//
+// Each accepted Connection reads until 1,024 bytes have arrived or the peer
+// ends its sending direction, hands the bytes to the handler, writes the
+// buffer the handler returns and closes. A peer that closes without sending
+// is closed at once, and closed connections leave the server's list.
+//
+// No thread, timer or TLS of its own; handlers run on the context's threads
+// without a lock held, concurrently on different connections when several
+// threads run the context. Listen, Stop and the accepting must not run at the
+// same time: call Listen and Stop from the context's thread or while it does
+// not run. The server must be owned by a std::shared_ptr before Listen.
+#pragma once
+
+#include "qor/protocol/Export.h"
+#include "qor/protocol/network/tcp/Connection.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace qor::protocol::network::tcp {
+
+class QOR_PROTOCOL_API SimpleServer : public std::enable_shared_from_this<SimpleServer> {
+public:
+    using AcceptPredicate = std::function<bool()>;
+
+    SimpleServer(boost::asio::io_context& context, AcceptPredicate accept, Connection::Handler handler);
+    SimpleServer(SimpleServer const&) = delete;
+    SimpleServer& operator=(SimpleServer const&) = delete;
+    ~SimpleServer();
+
+    // Listens on 0.0.0.0:port (0: the system picks one) and accepts while the
+    // predicate says so. Throws boost::system::system_error naming the failed
+    // step, std::bad_function_call for an empty predicate.
+    void Listen(unsigned short port);
+    // The listening port; boost::system::system_error while not listening.
+    unsigned short GetPort() const;
+    // Closes the acceptor and every listed connection; Listen may follow.
+    void Stop();
+    void DoAccept();
+
+private:
+    void Forget(Connection const* connection);
+
+    boost::asio::io_context& context_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    std::vector<std::shared_ptr<Connection>> connections_;
+    std::mutex mutex_;
+    AcceptPredicate accept_;
+    Connection::Handler handler_;
+};
+
+} // namespace qor::protocol::network::tcp

@@ -1,0 +1,133 @@
+#include "qor/protocol/network/tcp/SimpleServer.h"
+
+#include "network/server/Listen.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace qor::protocol::network::tcp {
+
+Connection::Connection(Socket socket, boost::asio::io_context& context, Handler handler,
+                       ClosedNotice onClosed)
+    : socket_(std::move(socket))
+    , context_(context)
+    , read_buffer_(std::make_shared<qor::container::Buffer>(std::vector<unsigned char>(RequestLimit)))
+    , handler_(std::move(handler))
+    , on_closed_(std::move(onClosed))
+{
+}
+
+void Connection::Start()
+{
+    Read();
+}
+
+void Connection::Read()
+{
+    boost::asio::async_read(
+        socket_, boost::asio::buffer(read_buffer_->GetWritableData(), read_buffer_->GetSize()),
+        [self = shared_from_this()](boost::system::error_code const&, std::size_t length) {
+            // A peer that ends its stream early has sent its whole request;
+            // one that sent nothing is closed rather than kept forever.
+            if (length == 0) {
+                self->Stop();
+                return;
+            }
+            auto const* data = self->read_buffer_->GetData();
+            auto request = std::make_shared<qor::container::Buffer>(std::vector<unsigned char>(data, data + length));
+            self->Write(self->handler_(std::move(request)));
+        });
+}
+
+void Connection::Write(std::shared_ptr<qor::container::Buffer> answer)
+{
+    if (!answer) {
+        Stop();
+        return;
+    }
+    auto const bytes = boost::asio::buffer(answer->GetData(), answer->GetSize());
+    boost::asio::async_write(socket_, bytes,
+                             [self = shared_from_this(), answer](boost::system::error_code const&, std::size_t) {
+                                 self->Stop();
+                             });
+}
+
+void Connection::Stop()
+{
+    boost::asio::post(context_, [self = shared_from_this()] {
+        if (!self->socket_.is_open())
+            return;
+        self->socket_.close();
+        if (self->on_closed_)
+            self->on_closed_(*self);
+    });
+}
+
+SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate accept, Connection::Handler handler)
+    : context_(context)
+    , acceptor_(context)
+    , accept_(std::move(accept))
+    , handler_(std::move(handler))
+{
+}
+
+SimpleServer::~SimpleServer() = default;
+
+void SimpleServer::Listen(unsigned short port)
+{
+    server::Listen(acceptor_, port);
+    if (accept_())
+        DoAccept();
+}
+
+unsigned short SimpleServer::GetPort() const
+{
+    return acceptor_.local_endpoint().port();
+}
+
+void SimpleServer::Stop()
+{
+    if (acceptor_.is_open())
+        acceptor_.close();
+    std::vector<std::shared_ptr<Connection>> stopping;
+    {
+        std::lock_guard lock(mutex_);
+        stopping.swap(connections_);
+    }
+    for (auto const& connection : stopping)
+        connection->Stop();
+}
+
+void SimpleServer::DoAccept()
+{
+    acceptor_.async_accept([self = shared_from_this()](boost::system::error_code const& error,
+                                                       Connection::Socket socket) {
+        if (error)
+            return;
+        auto connection = std::make_shared<Connection>(
+            std::move(socket), self->context_, self->handler_,
+            [weak = std::weak_ptr<SimpleServer>(self)](Connection const& closed) {
+                if (auto server = weak.lock())
+                    server->Forget(&closed);
+            });
+        {
+            std::lock_guard lock(self->mutex_);
+            self->connections_.push_back(connection);
+        }
+        connection->Start();
+        if (self->accept_())
+            self->DoAccept();
+    });
+}
+
+void SimpleServer::Forget(Connection const* connection)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(connections_, [&](auto const& listed) { return listed.get() == connection; });
+}
+
+} // namespace qor::protocol::network::tcp

@@ -1,0 +1,45 @@
+// Runs an io_context on a thread of its own for the length of a test, so the
+// test can act as a blocking client meanwhile.
+#pragma once
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <future>
+#include <thread>
+
+namespace qor::protocol::testing {
+
+class ContextThread {
+public:
+    ContextThread()
+        : work_(boost::asio::make_work_guard(context_))
+        , thread_([this] { context_.run(); })
+    {
+    }
+    ~ContextThread()
+    {
+        work_.reset();
+        context_.stop();
+        thread_.join();
+    }
+    boost::asio::io_context& Context() { return context_; }
+
+    // Runs `task` on the context's thread and waits for it.
+    template <typename Task>
+    auto Call(Task task)
+    {
+        std::packaged_task<decltype(task())()> packaged(std::move(task));
+        auto result = packaged.get_future();
+        boost::asio::post(context_, [&packaged] { packaged(); });
+        return result.get();
+    }
+
+private:
+    boost::asio::io_context context_;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+    std::thread thread_;
+};
+
+} // namespace qor::protocol::testing

@@ -1,0 +1,156 @@
+#include "qor/protocol/network/tcp/SimpleServer.h"
+
+#include "ContextThread.h"
+#include "testing/MessageOf.h"
+#include "testing/Subprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <atomic>
+#include <mutex>
+
+namespace qor::protocol::network::tcp {
+namespace {
+
+using boost::asio::ip::tcp;
+using qor::protocol::testing::ContextThread;
+
+// A server whose handler answers "echo:" and the request's byte count, and
+// records every request it saw.
+class TcpSimpleServer : public ::testing::Test {
+protected:
+    std::shared_ptr<SimpleServer> MakeServer(SimpleServer::AcceptPredicate accept = [] { return true; },
+                                             std::string const& answer = "echo:")
+    {
+        return std::make_shared<SimpleServer>(thread_.Context(), std::move(accept),
+                                              [this, answer](std::shared_ptr<qor::container::Buffer> request) {
+                                                  std::lock_guard lock(mutex_);
+                                                  requests_.emplace_back(request->ToStringView());
+                                                  auto const text = answer.empty() ? std::string()
+                                                      : answer + std::to_string(request->GetSize());
+                                                  return std::make_shared<qor::container::Buffer>(std::string(text));
+                                              });
+    }
+    unsigned short Listen(std::shared_ptr<SimpleServer> const& server)
+    {
+        return thread_.Call([&] {
+            server->Listen(0);
+            return server->GetPort();
+        });
+    }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+    // Connects, sends `bytes`, optionally ends its sending direction and
+    // reads the answer up to the server's close.
+    static std::string Exchange(unsigned short port, std::string const& bytes, bool shutdown)
+    {
+        boost::asio::io_context context;
+        tcp::socket socket(context);
+        socket.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
+        boost::asio::write(socket, boost::asio::buffer(bytes));
+        if (shutdown)
+            socket.shutdown(tcp::socket::shutdown_send);
+        std::string answer;
+        boost::system::error_code end;
+        boost::asio::read(socket, boost::asio::dynamic_buffer(answer), end);
+        return answer;
+    }
+
+    ContextThread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> requests_;
+};
+
+TEST_F(TcpSimpleServer, AnswersOneRequestPerConnection)
+{
+    auto const server = MakeServer();
+    auto const port = Listen(server);
+    struct Case {
+        char const* name;
+        std::string sent;
+        bool shutdown;
+        std::string answer;
+    };
+    Case const cases[] = {
+        {"short request ended by shutdown", "0123456789", true, "echo:10"},
+        {"exactly 1,024 bytes without shutdown", std::string(1024, 'a'), false, "echo:1024"},
+        {"2,000 bytes: the first 1,024 count", std::string(2000, 'b'), false, "echo:1024"},
+        {"nothing sent: closed, not kept", "", true, ""},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Exchange(port, row.sent, row.shutdown), row.answer);
+    }
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"0123456789", std::string(1024, 'a'), std::string(1024, 'b')}));
+    thread_.Call([&] { server->Stop(); });
+}
+
+TEST_F(TcpSimpleServer, AnswersNetcat)
+{
+    auto const server = MakeServer();
+    auto const port = Listen(server);
+    auto const result = testing_support::RunProcess(
+        "/bin/sh", {"-c", "printf 'from nc' | nc -N 127.0.0.1 " + std::to_string(port)}, {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "echo:7");
+    thread_.Call([&] { server->Stop(); });
+}
+
+TEST_F(TcpSimpleServer, EmptyAnswerClosesWithoutWriting)
+{
+    auto const server = MakeServer([] { return true; }, "");
+    EXPECT_EQ(Exchange(Listen(server), "quiet", true), "");
+    thread_.Call([&] { server->Stop(); });
+}
+
+TEST_F(TcpSimpleServer, AcceptPredicateLimitsConnections)
+{
+    std::atomic<int> asked{0};
+    // True at Listen and for nothing after: exactly one connection is accepted.
+    auto const server = MakeServer([&] { return asked++ == 0; });
+    auto const port = Listen(server);
+    EXPECT_EQ(Exchange(port, "first", true), "echo:5");
+    boost::asio::io_context context;
+    tcp::socket waiting(context);
+    waiting.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port)); // queued by the system
+    boost::asio::write(waiting, boost::asio::buffer(std::string("second")));
+    waiting.shutdown(tcp::socket::shutdown_send);
+    thread_.Call([&] { server->Stop(); }); // the queued connection is refused with the acceptor
+    std::string answer;
+    boost::system::error_code end;
+    boost::asio::read(waiting, boost::asio::dynamic_buffer(answer), end);
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"first"}));
+}
+
+TEST_F(TcpSimpleServer, ListenStopAndPort)
+{
+    auto const server = MakeServer();
+    auto const port = Listen(server);
+    EXPECT_NE(port, 0);
+    thread_.Call([&] {
+        EXPECT_EQ(testing_support::MessageOf<boost::system::system_error>([&] { server->Listen(0); }).rfind("open:", 0), 0u);
+        server->Stop();
+        EXPECT_THROW(server->GetPort(), boost::system::system_error);
+        server->Listen(0);
+        EXPECT_NE(server->GetPort(), 0);
+        server->Stop();
+    });
+    auto const taken = std::make_shared<SimpleServer>(thread_.Context(), [] { return true; }, nullptr);
+    boost::asio::io_context context;
+    tcp::acceptor exclusive(context, tcp::endpoint(tcp::v4(), 0), false);
+    EXPECT_EQ(testing_support::MessageOf<boost::system::system_error>([&] {
+                  taken->Listen(exclusive.local_endpoint().port());
+              }).rfind("bind:", 0),
+              0u);
+}
+
+} // namespace
+} // namespace qor::protocol::network::tcp
