@@ -1,7 +1,12 @@
-// The listening steps that both embedded servers share.
+// The listening and stopping steps that both embedded servers share.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace qor::protocol::network::server {
 
@@ -10,5 +15,30 @@ namespace qor::protocol::network::server {
 // naming it ("open", "set_option", "bind", "listen") and leaves the acceptor
 // as it left it.
 void Listen(boost::asio::ip::tcp::acceptor& acceptor, unsigned short port);
+
+// Closes the acceptor when it is open (a failure throws before any connection
+// is touched), then stops and drops every listed connection.
+template <typename Connection>
+void Stop(boost::asio::ip::tcp::acceptor& acceptor, std::mutex& mutex,
+          std::vector<std::shared_ptr<Connection>>& connections)
+{
+    if (acceptor.is_open())
+        acceptor.close();
+    std::vector<std::shared_ptr<Connection>> stopping;
+    {
+        std::lock_guard lock(mutex);
+        stopping.swap(connections);
+    }
+    // Stop only posts the close, so nothing runs under the lock anyway.
+    for (auto const& connection : stopping)
+        connection->Stop();
+}
+
+template <typename Connection>
+void Forget(std::mutex& mutex, std::vector<std::shared_ptr<Connection>>& connections, Connection const* closed)
+{
+    std::lock_guard lock(mutex);
+    std::erase_if(connections, [&](auto const& listed) { return listed.get() == closed; });
+}
 
 } // namespace qor::protocol::network::server

@@ -91,15 +91,7 @@ unsigned short SimpleServer::GetPort() const
 
 void SimpleServer::Stop()
 {
-    if (acceptor_.is_open())
-        acceptor_.close();
-    std::vector<std::shared_ptr<Connection>> stopping;
-    {
-        std::lock_guard lock(mutex_);
-        stopping.swap(connections_);
-    }
-    for (auto const& connection : stopping)
-        connection->Stop();
+    server::Stop(acceptor_, mutex_, connections_);
 }
 
 void SimpleServer::DoAccept()
@@ -126,8 +118,7 @@ void SimpleServer::DoAccept()
 
 void SimpleServer::Forget(Connection const* connection)
 {
-    std::lock_guard lock(mutex_);
-    std::erase_if(connections_, [&](auto const& listed) { return listed.get() == connection; });
+    server::Forget(mutex_, connections_, connection);
 }
 
 } // namespace qor::protocol::network::tcp

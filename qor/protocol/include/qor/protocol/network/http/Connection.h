@@ -1,0 +1,82 @@
+// Connection: one accepted connection of http::SimpleServer. It reads
+// requests one after the other, hands each to the server's dispatch and
+// writes the answer that the handler gives, then reads the next request.
+//
+// A handler answers each request exactly once, with WriteResponse or
+// WriteRawResponse, before it returns or later from any thread. The
+// connection adds nothing to the answer. It closes after the answer when the
+// request did not ask to keep the connection (HTTP/1.0 without keep-alive,
+// or Connection: close), on any read or write error, when a request is not
+// complete within the read time-out (idle or slow peers), and on Stop.
+#pragma once
+
+#include "qor/protocol/Export.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/dynamic_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qor::protocol::network::http {
+
+namespace server {
+using Request = boost::beast::http::request<boost::beast::http::dynamic_body>;
+using Response = boost::beast::http::response<boost::beast::http::string_body>;
+} // namespace server
+
+class QOR_PROTOCOL_API Connection : public std::enable_shared_from_this<Connection> {
+public:
+    using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::any_io_executor>;
+    using Dispatch = std::function<void(server::Request const&, std::shared_ptr<Connection>)>;
+    using ClosedNotice = std::function<void(Connection const&)>;
+
+    static constexpr std::chrono::seconds DefaultReadTimeout{30};
+
+    // `onClosed` runs once the socket has been closed.
+    Connection(Socket socket, boost::asio::io_context& context,
+               std::chrono::steady_clock::duration readTimeout = DefaultReadTimeout, ClosedNotice onClosed = {});
+    Connection(Connection const&) = delete;
+    Connection& operator=(Connection const&) = delete;
+
+    void SetHandler(Dispatch dispatch);
+    void Start();
+    void ReadRequest();
+    void ProcessRequest();
+    // For handlers: the answer to the current request.
+    void WriteResponse(server::Response response);
+    // For handlers: a complete HTTP response written byte for byte.
+    void WriteRawResponse(std::string text);
+    void OnWrite(boost::system::error_code const& error, std::size_t bytes);
+    // Closes the socket in a task posted to the context.
+    void Stop();
+
+    // Whether the current request has been answered.
+    bool Answered() const noexcept { return answered_; }
+
+private:
+    void Answer();
+
+    Socket socket_;
+    boost::beast::flat_buffer read_buffer_{8192};
+    server::Request request_;
+    server::Response response_;
+    std::string raw_response_;
+    Dispatch dispatch_;
+    boost::asio::io_context& context_;
+    bool close_ = false;
+    std::chrono::steady_clock::duration read_timeout_;
+    boost::asio::steady_timer timer_;
+    std::atomic<bool> answered_{false};
+    ClosedNotice on_closed_;
+};
+
+} // namespace qor::protocol::network::http

@@ -1,0 +1,70 @@
+// SimpleServer: an HTTP/1.1 server on the caller's io_context that hands
+// each request to the handler registered for its exact target.
+//
+// The key of a request is its target without the first character ("/status"
+// is served by the handler of "status"; the query is part of the key; the
+// method plays no part). A target without a handler is answered 400 with a
+// text/html body naming the resource, HTML-escaped. A handler that throws is
+// answered 500 (unless it already answered) and the server goes on.
+// Requests are bounded by Beast's parser (header 8 KiB, body 1 MiB); a
+// request not complete within the read time-out closes its connection, and
+// closed connections leave the server's list.
+//
+// No thread, TLS or logging of its own. One mutex guards the connection list
+// and the handler map; it is held while a handler runs, so handlers of one
+// server run one at a time and must not call AddHandler or Stop. Listen,
+// Stop and the accepting must not run at the same time: call Listen and Stop
+// from the context's thread or while it does not run. The server must be
+// owned by a std::shared_ptr before Listen.
+#pragma once
+
+#include "qor/protocol/Export.h"
+#include "qor/protocol/network/http/Connection.h"
+
+#include <boost/core/detail/string_view.hpp>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qor::protocol::network::http {
+
+class QOR_PROTOCOL_API SimpleServer : public std::enable_shared_from_this<SimpleServer> {
+public:
+    using Handler = std::function<void(server::Request, std::shared_ptr<Connection>)>;
+    using AcceptPredicate = std::function<bool()>;
+
+    SimpleServer(boost::asio::io_context& context, AcceptPredicate accept,
+                 std::chrono::steady_clock::duration readTimeout = Connection::DefaultReadTimeout);
+    SimpleServer(SimpleServer const&) = delete;
+    SimpleServer& operator=(SimpleServer const&) = delete;
+    ~SimpleServer();
+
+    // Registers `handler` for `path` unless the path has one already.
+    void AddHandler(boost::core::string_view path, Handler handler);
+    // Listens on 0.0.0.0:port (0: the system picks one) and accepts while the
+    // predicate says so. Throws boost::system::system_error naming the failed
+    // step, std::bad_function_call for an empty predicate.
+    void Listen(unsigned short port);
+    // The listening port; boost::system::system_error while not listening.
+    unsigned short GetPort() const;
+    // Closes the acceptor and every listed connection; Listen may follow.
+    void Stop();
+    void DoAccept();
+    server::Response Response404(server::Request request) const;
+
+private:
+    void Dispatch(server::Request const& request, std::shared_ptr<Connection> const& connection);
+    void Forget(Connection const* connection);
+
+    boost::asio::io_context& context_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    std::vector<std::shared_ptr<Connection>> connections_;
+    std::map<std::string, Handler, std::less<>> handlers_;
+    std::mutex mutex_;
+    AcceptPredicate accept_;
+    std::chrono::steady_clock::duration read_timeout_;
+};
+
+} // namespace qor::protocol::network::http

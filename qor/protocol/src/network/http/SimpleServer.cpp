@@ -1,0 +1,248 @@
+#include "qor/protocol/network/http/SimpleServer.h"
+
+#include "network/server/Listen.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/version.hpp>
+
+#include <algorithm>
+
+namespace qor::protocol::network::http {
+
+namespace {
+
+std::string EscapeHtml(boost::core::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char const c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&#39;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+boost::core::string_view Key(server::Request const& request)
+{
+    auto const target = request.target();
+    return target.empty() ? target : target.substr(1);
+}
+
+server::Response Answer(server::Request const& request, boost::beast::http::status status, char const* type,
+                        std::string body)
+{
+    server::Response response(status, request.version());
+    response.set(boost::beast::http::field::server, BOOST_BEAST_VERSION_STRING);
+    response.set(boost::beast::http::field::content_type, type);
+    response.keep_alive(request.keep_alive());
+    response.body() = std::move(body);
+    response.prepare_payload();
+    return response;
+}
+
+} // namespace
+
+Connection::Connection(Socket socket, boost::asio::io_context& context,
+                       std::chrono::steady_clock::duration readTimeout, ClosedNotice onClosed)
+    : socket_(std::move(socket))
+    , response_(boost::beast::http::status::ok, 11)
+    , context_(context)
+    , read_timeout_(readTimeout)
+    , timer_(context)
+    , on_closed_(std::move(onClosed))
+{
+}
+
+void Connection::SetHandler(Dispatch dispatch)
+{
+    dispatch_ = std::move(dispatch);
+}
+
+void Connection::Start()
+{
+    ReadRequest();
+}
+
+void Connection::ReadRequest()
+{
+    auto self = shared_from_this();
+    request_ = {};
+    // One limit for the whole request: an idle peer and one that sends its
+    // header slowly are closed alike.
+    timer_.expires_after(read_timeout_);
+    timer_.async_wait([self](boost::system::error_code const& error) {
+        if (!error)
+            self->Stop();
+    });
+    boost::beast::http::async_read(socket_, read_buffer_, request_,
+                                   [self](boost::system::error_code const& error, std::size_t) {
+                                       self->timer_.cancel();
+                                       if (error) {
+                                           self->Stop();
+                                           return;
+                                       }
+                                       self->close_ = !self->request_.keep_alive();
+                                       self->ProcessRequest();
+                                   });
+}
+
+void Connection::ProcessRequest()
+{
+    answered_ = false;
+    if (dispatch_)
+        dispatch_(request_, shared_from_this());
+}
+
+void Connection::WriteResponse(server::Response response)
+{
+    answered_ = true;
+    boost::asio::post(context_, [self = shared_from_this(), response = std::move(response)]() mutable {
+        self->response_ = std::move(response);
+        boost::beast::http::async_write(self->socket_, self->response_,
+                                        [self](boost::system::error_code const& error, std::size_t bytes) {
+                                            self->OnWrite(error, bytes);
+                                        });
+    });
+}
+
+void Connection::WriteRawResponse(std::string text)
+{
+    answered_ = true;
+    boost::asio::post(context_, [self = shared_from_this(), text = std::move(text)]() mutable {
+        self->raw_response_ = std::move(text);
+        boost::asio::async_write(self->socket_, boost::asio::buffer(self->raw_response_),
+                                 [self](boost::system::error_code const& error, std::size_t bytes) {
+                                     self->OnWrite(error, bytes);
+                                 });
+    });
+}
+
+void Connection::OnWrite(boost::system::error_code const& error, std::size_t)
+{
+    if (error || close_)
+        Stop();
+    else
+        ReadRequest();
+}
+
+void Connection::Stop()
+{
+    boost::asio::post(context_, [self = shared_from_this()] {
+        if (!self->socket_.is_open())
+            return;
+        self->timer_.cancel();
+        self->socket_.close();
+        if (self->on_closed_)
+            self->on_closed_(*self);
+    });
+}
+
+SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate accept,
+                           std::chrono::steady_clock::duration readTimeout)
+    : context_(context)
+    , acceptor_(context)
+    , accept_(std::move(accept))
+    , read_timeout_(readTimeout)
+{
+}
+
+SimpleServer::~SimpleServer()
+{
+    for (auto const& connection : connections_) {
+        try {
+            connection->Stop();
+        } catch (...) {
+            // A destructor goes on: the others still get their close.
+        }
+    }
+}
+
+void SimpleServer::AddHandler(boost::core::string_view path, Handler handler)
+{
+    std::lock_guard lock(mutex_);
+    handlers_.try_emplace(std::string(path), std::move(handler));
+}
+
+void SimpleServer::Listen(unsigned short port)
+{
+    network::server::Listen(acceptor_, port);
+    if (accept_())
+        DoAccept();
+}
+
+unsigned short SimpleServer::GetPort() const
+{
+    return acceptor_.local_endpoint().port();
+}
+
+void SimpleServer::Stop()
+{
+    network::server::Stop(acceptor_, mutex_, connections_);
+}
+
+void SimpleServer::DoAccept()
+{
+    acceptor_.async_accept([self = shared_from_this()](boost::system::error_code const& error,
+                                                       Connection::Socket socket) {
+        if (error)
+            return;
+        std::weak_ptr<SimpleServer> weak = self;
+        auto connection = std::make_shared<Connection>(std::move(socket), self->context_, self->read_timeout_,
+                                                       [weak](Connection const& closed) {
+                                                           if (auto server = weak.lock())
+                                                               server->Forget(&closed);
+                                                       });
+        connection->SetHandler([weak](server::Request const& request, std::shared_ptr<Connection> connection) {
+            if (auto server = weak.lock())
+                server->Dispatch(request, connection);
+            else
+                connection->Stop();
+        });
+        {
+            std::lock_guard lock(self->mutex_);
+            self->connections_.push_back(connection);
+        }
+        connection->Start();
+        if (self->accept_())
+            self->DoAccept();
+    });
+}
+
+void SimpleServer::Dispatch(server::Request const& request, std::shared_ptr<Connection> const& connection)
+{
+    std::lock_guard lock(mutex_);
+    auto const handler = handlers_.find(Key(request));
+    if (handler == handlers_.end()) {
+        connection->WriteResponse(Response404(request));
+        return;
+    }
+    try {
+        handler->second(request, connection);
+    } catch (...) {
+        if (!connection->Answered())
+            connection->WriteResponse(
+                Answer(request, boost::beast::http::status::internal_server_error, "text/plain", "Internal Server Error"));
+    }
+}
+
+server::Response SimpleServer::Response404(server::Request request) const
+{
+    return Answer(request, boost::beast::http::status::bad_request, "text/html",
+                  "The resource '" + EscapeHtml(Key(request)) + "' was not found.");
+}
+
+void SimpleServer::Forget(Connection const* connection)
+{
+    network::server::Forget(mutex_, connections_, connection);
+}
+
+} // namespace qor::protocol::network::http

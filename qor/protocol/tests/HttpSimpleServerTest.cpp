@@ -1,0 +1,246 @@
+#include "qor/protocol/network/http/SimpleServer.h"
+
+#include "ContextThread.h"
+#include "testing/MessageOf.h"
+#include "testing/Subprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/version.hpp>
+
+namespace qor::protocol::network::http {
+namespace {
+
+using boost::asio::ip::tcp;
+using qor::protocol::testing::ContextThread;
+namespace beast_http = boost::beast::http;
+
+server::Response Text(server::Request const& request, std::string body)
+{
+    server::Response response(beast_http::status::ok, request.version());
+    response.set(beast_http::field::content_type, "text/plain");
+    response.keep_alive(request.keep_alive());
+    response.body() = std::move(body);
+    response.prepare_payload();
+    return response;
+}
+
+// A blocking client of raw bytes on one connection.
+class RawClient {
+public:
+    explicit RawClient(unsigned short port) : socket_(context_)
+    {
+        socket_.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
+    }
+    void Send(std::string const& bytes) { boost::asio::write(socket_, boost::asio::buffer(bytes)); }
+    // One response whose body is delimited by Content-Length.
+    std::string Receive()
+    {
+        boost::system::error_code error;
+        auto const header = boost::asio::read_until(socket_, boost::asio::dynamic_buffer(pending_), "\r\n\r\n", error);
+        if (error)
+            return "(" + error.message() + ")";
+        auto const at = pending_.find("Content-Length: ");
+        std::size_t const length = at < header ? std::stoul(pending_.substr(at + 16)) : 0;
+        if (pending_.size() < header + length) {
+            std::string rest(header + length - pending_.size(), '\0');
+            boost::asio::read(socket_, boost::asio::buffer(rest));
+            pending_ += rest;
+        }
+        auto response = pending_.substr(0, header + length);
+        pending_.erase(0, header + length);
+        return response;
+    }
+    // True when the server has closed the connection.
+    bool Closed()
+    {
+        char byte;
+        boost::system::error_code error;
+        socket_.read_some(boost::asio::buffer(&byte, 1), error);
+        return error == boost::asio::error::eof || error == boost::asio::error::connection_reset;
+    }
+
+private:
+    boost::asio::io_context context_;
+    tcp::socket socket_;
+    std::string pending_;
+};
+
+class HttpSimpleServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server_ = std::make_shared<SimpleServer>(thread_.Context(), [] { return true; }, std::chrono::seconds(1));
+        server_->AddHandler("status", [](server::Request request, std::shared_ptr<Connection> connection) {
+            auto const body = std::string(beast_http::to_string(request.method())) + " "
+                + boost::beast::buffers_to_string(request.body().data());
+            connection->WriteResponse(Text(request, body));
+        });
+        server_->AddHandler("status", [](server::Request, std::shared_ptr<Connection>) { FAIL() << "second handler"; });
+        server_->AddHandler("/slash", [](server::Request request, std::shared_ptr<Connection> connection) {
+            connection->WriteResponse(Text(request, "slash"));
+        });
+        server_->AddHandler("throws", [](server::Request, std::shared_ptr<Connection>) {
+            throw std::runtime_error("handler failed");
+        });
+        server_->AddHandler("raw", [](server::Request, std::shared_ptr<Connection> connection) {
+            connection->WriteRawResponse("HTTP/1.1 204 No Content\r\n\r\n");
+        });
+        port_ = thread_.Call([this] {
+            server_->Listen(0);
+            return server_->GetPort();
+        });
+    }
+    void TearDown() override { thread_.Call([this] { server_->Stop(); }); }
+
+    ContextThread thread_;
+    std::shared_ptr<SimpleServer> server_;
+    unsigned short port_ = 0;
+};
+
+TEST_F(HttpSimpleServer, RoutesByExactTarget)
+{
+    std::string const server = "Server: " BOOST_BEAST_VERSION_STRING "\r\n";
+    struct Case {
+        char const* name;
+        std::string request;
+        std::string response;
+    };
+    auto const unmatched = [&](std::string const& body) {
+        return "HTTP/1.1 400 Bad Request\r\n" + server + "Content-Type: text/html\r\nContent-Length: "
+            + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    Case const cases[] = {
+        {"registered path", "GET /status HTTP/1.1\r\nHost: x\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nGET "},
+        {"any method, with its body", "POST /status HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 8\r\n\r\nPOST abc"},
+        {"missing resource", "GET /missing HTTP/1.1\r\nHost: x\r\n\r\n",
+         unmatched("The resource 'missing' was not found.")},
+        {"query is part of the key", "GET /status?x=1 HTTP/1.1\r\nHost: x\r\n\r\n",
+         unmatched("The resource 'status?x=1' was not found.")},
+        {"key registered with its slash", "GET /slash HTTP/1.1\r\nHost: x\r\n\r\n",
+         unmatched("The resource 'slash' was not found.")},
+        {"echoed target is escaped", "GET /<b>&\"' HTTP/1.1\r\nHost: x\r\n\r\n",
+         unmatched("The resource '&lt;b&gt;&amp;&quot;&#39;' was not found.")},
+        {"throwing handler", "GET /throws HTTP/1.1\r\nHost: x\r\n\r\n",
+         "HTTP/1.1 500 Internal Server Error\r\n" + server
+             + "Content-Type: text/plain\r\nContent-Length: 21\r\n\r\nInternal Server Error"},
+        {"raw answer", "GET /raw HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 204 No Content\r\n\r\n"},
+    };
+    // All on one connection: every answer keeps it open for the next request.
+    RawClient client(port_);
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        client.Send(row.request);
+        EXPECT_EQ(client.Receive(), row.response);
+    }
+}
+
+TEST_F(HttpSimpleServer, ClosesWhenTheRequestAsksOrStalls)
+{
+    struct Case {
+        char const* name;
+        std::string request;
+        bool answered;
+    };
+    Case const cases[] = {
+        {"HTTP/1.0 without keep-alive", "GET /status HTTP/1.0\r\n\r\n", true},
+        {"Connection: close", "GET /status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", true},
+        {"Connection: Close", "GET /status HTTP/1.1\r\nHost: x\r\nConnection: Close\r\n\r\n", true},
+        {"idle peer", "", false},
+        {"header never finished", "GET /status HTTP/1.1\r\nHost: x\r\n", false},
+        {"header over 8 KiB", "GET /status HTTP/1.1\r\nX: " + std::string(9000, 'x') + "\r\n\r\n", false},
+        {"malformed request", "NOT HTTP\r\n\r\n", false},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        RawClient client(port_);
+        client.Send(row.request);
+        if (row.answered)
+            EXPECT_EQ(client.Receive().substr(0, 15), row.request.find("1.0") != std::string::npos ? "HTTP/1.0 200 OK" : "HTTP/1.1 200 OK");
+        EXPECT_TRUE(client.Closed());
+    }
+    // HTTP/1.0 that asks for keep-alive keeps the connection.
+    RawClient client(port_);
+    client.Send("GET /status HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_NE(client.Receive().find("Connection: keep-alive"), std::string::npos);
+    client.Send("GET /status HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_EQ(client.Receive().substr(0, 15), "HTTP/1.0 200 OK");
+}
+
+TEST_F(HttpSimpleServer, ServesCurlAndNode)
+{
+    auto const base = "http://127.0.0.1:" + std::to_string(port_);
+    auto const curl = testing_support::RunProcess(
+        "/usr/bin/curl", {"-s", "-i", "--data-binary", "payload", base + "/status", base + "/missing"}, {});
+    ASSERT_EQ(curl.exit_code, 0) << curl.err;
+    EXPECT_NE(curl.out.find("HTTP/1.1 200 OK"), std::string::npos) << curl.out;
+    EXPECT_NE(curl.out.find("POST payload"), std::string::npos) << curl.out;
+    EXPECT_NE(curl.out.find("The resource 'missing' was not found."), std::string::npos) << curl.out;
+
+    // Node's client reuses one kept-alive connection for its three requests.
+    auto const node = testing_support::RunProcess(
+        "/usr/bin/node",
+        {"-e", R"(
+const http = require('http');
+const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+const get = (path) => new Promise((resolve, reject) => {
+  http.get({ host: '127.0.0.1', port: process.argv[1], path, agent }, (res) => {
+    let body = '';
+    const port = res.socket.localPort;
+    res.on('data', (chunk) => body += chunk);
+    res.on('end', () => resolve(res.statusCode + ' ' + body + ' ' + port));
+  }).on('error', reject);
+});
+(async () => {
+  const results = [await get('/status'), await get('/status'), await get('/nothing')];
+  const ports = new Set(results.map((r) => r.split(' ').pop()));
+  console.log(results.map((r) => r.split(' ').slice(0, -1).join(' ')).join('|') + '|ports=' + ports.size);
+  agent.destroy();
+})();
+)",
+         std::to_string(port_)},
+        {});
+    ASSERT_EQ(node.exit_code, 0) << node.err;
+    EXPECT_EQ(node.out, "200 GET |200 GET |400 The resource 'nothing' was not found.|ports=1\n");
+}
+
+TEST(HttpSimpleServerLifecycle, AcceptPredicateAndRestart)
+{
+    ContextThread thread;
+    int asked = 0;
+    auto const server = std::make_shared<SimpleServer>(thread.Context(), [&] { return asked++ == 0; });
+    server->AddHandler("", [](server::Request request, std::shared_ptr<Connection> connection) {
+        connection->WriteResponse(Text(request, "root"));
+    });
+    auto const port = thread.Call([&] {
+        server->Listen(0);
+        EXPECT_EQ(testing_support::MessageOf<boost::system::system_error>([&] { server->Listen(0); }).rfind("open:", 0), 0u);
+        return server->GetPort();
+    });
+    RawClient first(port);
+    first.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(first.Receive().find("root"), std::string::npos);
+    thread.Call([&] {
+        server->Stop();
+        EXPECT_THROW(server->GetPort(), boost::system::system_error);
+    });
+    EXPECT_TRUE(first.Closed()) << "Stop closes the listed connections";
+    asked = 0;
+    auto const again = thread.Call([&] {
+        server->Listen(0);
+        return server->GetPort();
+    });
+    RawClient second(again);
+    second.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(second.Receive().find("root"), std::string::npos);
+    thread.Call([&] { server->Stop(); });
+}
+
+} // namespace
+} // namespace qor::protocol::network::http
