@@ -1,25 +1,19 @@
 #include <halvoran/application/deviceio/DeviceIOTargets.h>
 
+#include "Printed.h"
+
 #include <testing/MessageOf.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 namespace {
 
 using namespace Halvoran::Application::DeviceIO;
+using nvr_testing::Printed;
 using testing_support::MessageOf;
 using Json = nlohmann::json;
-
-template <typename T>
-std::string Printed(T const& value)
-{
-    std::ostringstream stream;
-    stream << value;
-    return stream.str();
-}
 
 TEST(DeviceIOTargets, ThreePartsGiveModuleDeviceAndIdentifier)
 {

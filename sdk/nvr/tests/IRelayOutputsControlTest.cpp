@@ -1,25 +1,19 @@
 #include <halvoran/application/deviceio/IRelayOutputsControl.h>
 
+#include "Printed.h"
+
 #include <testing/MessageOf.h>
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 namespace {
 
 using namespace Halvoran::Application::DeviceIO;
 using namespace std::chrono_literals;
+using nvr_testing::Printed;
 using testing_support::MessageOf;
 using Json = nlohmann::json;
-
-template <typename T>
-std::string Printed(T const& value)
-{
-    std::ostringstream stream;
-    stream << value;
-    return stream.str();
-}
 
 RelayOutputTarget const m_d_1("m/d/1");
 
