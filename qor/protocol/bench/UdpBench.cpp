@@ -57,7 +57,7 @@ void BM_Receiver(benchmark::State& state)
     receiver.Start();
     Drive(state, context, udp::endpoint(boost::asio::ip::address_v4::loopback(), port), received);
 }
-BENCHMARK(BM_Receiver);
+BENCHMARK(BM_Receiver)->UseRealTime();
 
 // The baseline: one reused buffer, one pending receive, no copy.
 void BM_BareAsioLoop(benchmark::State& state)
@@ -79,6 +79,6 @@ void BM_BareAsioLoop(benchmark::State& state)
     receive();
     Drive(state, context, socket.local_endpoint(), received);
 }
-BENCHMARK(BM_BareAsioLoop);
+BENCHMARK(BM_BareAsioLoop)->UseRealTime();
 
 } // namespace

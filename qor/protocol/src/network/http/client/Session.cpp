@@ -1,13 +1,11 @@
 #include "network/http/client/Session.h"
 
 #include "network/http/SerializeRequest.h"
+#include "network/http/client/BodySize.h"
 
 #include <qor/logging/Logger.h>
 
-#include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio/post.hpp>
-
-#include <charconv>
 
 namespace qor::protocol::network::http::client {
 
@@ -17,29 +15,6 @@ namespace {
 qor::logging::Logger const logger{"qor.protocol.network.http.client.session"};
 
 constexpr std::size_t HeaderLimit = 64 * 1024;
-
-bool HasNoBody(request::Method method, unsigned short status)
-{
-    return method == request::Method::Head || status < 200 || status == 204 || status == 304;
-}
-
-// Content-Length as RFC 9110 has it: decimal digits only, within the limit.
-std::uint64_t BodySize(response::Header const& header)
-{
-    if (auto const coding = header.GetField("Transfer-Encoding"))
-        throw std::runtime_error("Transfer-Encoding " + std::string(*coding) + " is not supported");
-    auto const field = header.GetField("Content-Length");
-    if (!field)
-        throw std::runtime_error("The body is not delimited by Content-Length");
-    std::uint64_t size = 0;
-    auto const* end = field->data() + field->size();
-    auto const [stop, error] = std::from_chars(field->data(), end, size);
-    if (field->empty() || error != std::errc() || stop != end || !std::isdigit(static_cast<unsigned char>(field->front())))
-        throw std::runtime_error("Invalid Content-Length: " + std::string(*field));
-    if (size > Client::MaxBodySize)
-        throw std::runtime_error("Content-Length " + std::string(*field) + " is above the limit");
-    return size;
-}
 
 } // namespace
 
@@ -98,7 +73,7 @@ void Session::OnHeader(std::shared_ptr<qor::container::Buffer> const& buffer)
 {
     try {
         header_.emplace(response::Header::Parse(buffer));
-        body_size_ = HasNoBody(request_.GetMethod(), header_->GetStatusCode()) ? 0 : BodySize(*header_);
+        body_size_ = BodySize(request_.GetMethod(), *header_, Client::MaxBodySize);
     } catch (std::exception const& e) {
         Finish(std::string("Error reading response: ") + e.what(), nullptr);
         return;
