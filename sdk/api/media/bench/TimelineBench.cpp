@@ -1,15 +1,21 @@
 // Run-length codecs and timeline operations at the sizes the SDK meets: a
 // 16.7 M-bit stream (the merge limit) for the codecs, a 262,144-bit timeline
 // (the range limit) for adding ranges and re-sampling. The bit-at-a-time
-// codec beside each word-at-a-time one is the baseline to read ratios from.
+// codec beside each word-at-a-time one is the baseline to read ratios from;
+// decoding also has a plain word-fill decoder beside it.
 #include "halvoran/application/core/RunLengthEncoding.h"
 #include "halvoran/application/core/timeline/Timeline.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -78,6 +84,42 @@ Bitset DecodeBitByBit(Bitset const& tokens, int width)
     return out;
 }
 
+// A plain word-at-a-time decoder, the baseline of Decode: each run fills
+// whole 64-bit words, and the words become the bit set in one copy.
+Bitset DecodeWordFill(Bitset const& tokens, int width)
+{
+    std::vector<unsigned char> bytes;
+    boost::to_block_range(tokens, std::back_inserter(bytes));
+    auto const tokenBytes = static_cast<std::size_t>(width) / 8;
+    std::vector<std::uint64_t> words;
+    std::size_t pos = 0;
+    for (std::size_t k = 0; (k + 1) * tokenBytes <= bytes.size(); ++k) {
+        std::uint32_t token = 0;
+        std::memcpy(&token, bytes.data() + k * tokenBytes, tokenBytes);
+        std::size_t const end = pos + (token >> 1);
+        words.resize((end + 63) / 64);
+        if ((token & 1u) != 0 && end > pos) {
+            auto const first = pos / 64;
+            auto const last = (end - 1) / 64;
+            auto const head = ~std::uint64_t{0} << (pos % 64);
+            auto const tail = ~std::uint64_t{0} >> (63 - (end - 1) % 64);
+            if (first == last) {
+                words[first] |= head & tail;
+            } else {
+                words[first] |= head;
+                std::fill(words.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                          words.begin() + static_cast<std::ptrdiff_t>(last), ~std::uint64_t{0});
+                words[last] |= tail;
+            }
+        }
+        pos = end;
+    }
+    auto const* begin = reinterpret_cast<unsigned char const*>(words.data());
+    Bitset out(begin, begin + (pos + 7) / 8);
+    out.resize(pos);
+    return out;
+}
+
 void BM_Encode(benchmark::State& state)
 {
     auto const width = static_cast<int>(state.range(0));
@@ -108,6 +150,17 @@ void BM_Decode(benchmark::State& state)
     SetBitRate(state, CodecInput().size());
 }
 BENCHMARK(BM_Decode)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeWordFill(benchmark::State& state)
+{
+    auto const width = static_cast<int>(state.range(0));
+    auto const tokens = RunLengthEncoding::Encode(CodecInput(), width);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DecodeWordFill(*tokens, width));
+    }
+    SetBitRate(state, CodecInput().size());
+}
+BENCHMARK(BM_DecodeWordFill)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeBitByBit(benchmark::State& state)
 {

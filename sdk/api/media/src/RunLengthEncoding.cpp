@@ -2,6 +2,7 @@
 
 #include "BitWords.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,41 @@ std::size_t TokenBytes(int width)
         throw std::invalid_argument("Run-length token width must be 8, 16 or 32, not " + std::to_string(width));
     }
     return static_cast<std::size_t>(width) / 8;
+}
+
+// dynamic_bitset offers no view of its blocks, only copies of them. An
+// explicit instantiation may name a private member: BlocksOf hands it out,
+// so decoding reads tokens in place and fills runs straight into the result.
+struct BlocksKey {};
+template <auto Member>
+struct GrantBlocks {
+    friend constexpr auto BlocksOf(BlocksKey) { return Member; }
+};
+template struct GrantBlocks<&boost::dynamic_bitset<unsigned char>::m_bits>;
+constexpr auto BlocksOf(BlocksKey);
+
+template <typename Bitset>
+auto& Blocks(Bitset& bits)
+{
+    return bits.*BlocksOf(BlocksKey{});
+}
+
+// Sets bits [pos, pos + count) of little-endian bytes, count > 0; whole
+// bytes in one fill.
+void SetRun(unsigned char* bytes, std::size_t pos, std::size_t count)
+{
+    auto const end = pos + count;
+    auto const first = pos / 8;
+    auto const last = (end - 1) / 8;
+    auto const head = static_cast<unsigned char>(0xFFu << (pos % 8));
+    auto const tail = static_cast<unsigned char>(0xFFu >> (7 - (end - 1) % 8));
+    if (first == last) {
+        bytes[first] |= head & tail;
+        return;
+    }
+    bytes[first] |= head;
+    std::memset(bytes + first + 1, 0xFF, last - first - 1);
+    bytes[last] |= tail;
 }
 
 } // namespace
@@ -54,9 +90,7 @@ std::shared_ptr<boost::dynamic_bitset<unsigned char>> Decode<unsigned char>(
 {
     auto const tokenBytes = TokenBytes(width);
     auto const tokenCount = bits.size() / static_cast<std::size_t>(width);
-    std::vector<unsigned char> bytes;
-    bytes.reserve(bits.num_blocks());
-    boost::to_block_range(bits, std::back_inserter(bytes));
+    unsigned char const* const bytes = Blocks(bits).data();
     auto const token = [&](std::size_t k) {
         std::uint32_t value = 0;
         for (std::size_t i = 0; i < tokenBytes; ++i) {
@@ -73,13 +107,18 @@ std::shared_ptr<boost::dynamic_bitset<unsigned char>> Decode<unsigned char>(
                                      + " bits");
         }
     }
-    auto decoded = std::make_shared<boost::dynamic_bitset<unsigned char>>();
-    detail::BitAppender out(*decoded, total);
+    // Zero-filled at once; only runs of ones are written.
+    auto decoded = std::make_shared<boost::dynamic_bitset<unsigned char>>(total);
+    unsigned char* const out = Blocks(*decoded).data();
+    std::size_t pos = 0;
     for (std::size_t k = 0; k < tokenCount; ++k) {
         auto const t = token(k);
-        out.Append((t & 1u) != 0, t >> 1);
+        std::size_t const length = t >> 1;
+        if ((t & 1u) != 0 && length != 0) {
+            SetRun(out, pos, length);
+        }
+        pos += length;
     }
-    out.Finish();
     return decoded;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -98,6 +99,29 @@ TEST(RunLengthEncodingTest, RandomTimelinesRoundTripThroughEveryWidth)
             auto const encoded = RunLengthEncoding::Encode(bits, width);
             ASSERT_EQ(encoded->size() % width, 0u);
             ASSERT_EQ(*RunLengthEncoding::Decode(*encoded, width), bits);
+        }
+    }
+}
+
+// Any token stream, also one no encoder writes (equal neighbours, empty
+// runs, a trailing partial token), decodes as reading it bit by bit does.
+TEST(RunLengthEncodingTest, RandomTokenStreamsDecodeAsBitByBit)
+{
+    std::mt19937 random(2828);
+    for (int round = 0; round < 30; ++round) {
+        for (int width : {8, 16, 32}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", width " + std::to_string(width));
+            std::uint32_t const maxLength = width == 8 ? 127 : 3000;
+            Bitset tokens;
+            Bitset expected;
+            for (int k = 0; k < 200; ++k) {
+                bool const value = random() % 2 == 0;
+                std::uint32_t const length = random() % 8 == 0 ? 0 : random() % (maxLength + 1);
+                RunLengthEncoding::append(tokens, static_cast<unsigned>(value) | length << 1, width);
+                expected.resize(expected.size() + length, value);
+            }
+            tokens.resize(tokens.size() + random() % static_cast<unsigned>(width), true);
+            ASSERT_EQ(*RunLengthEncoding::Decode(tokens, width), expected);
         }
     }
 }
