@@ -1,5 +1,10 @@
-// CRC-32 throughput beside zlib's crc32 over the same buffer.
+// CRC-32 and MD5 throughput beside zlib's crc32 and OpenSSL's one-shot MD5()
+// over the same buffer.
 #include "halvoran/application/core/Checksum.h"
+
+// MD5() is deprecated in OpenSSL 3 but still the plainest baseline.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -23,7 +28,7 @@ void CalculateCRC(benchmark::State& state)
         benchmark::DoNotOptimize(Halvoran::Application::Core::CalculateCRC(buffer));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(CalculateCRC)->Arg(64)->Arg(1 << 20);
+BENCHMARK(CalculateCRC)->Arg(64)->Arg(4096)->Arg(1 << 20);
 
 void ZlibCrc32(benchmark::State& state)
 {
@@ -34,6 +39,27 @@ void ZlibCrc32(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(ZlibCrc32)->Arg(64)->Arg(1 << 20);
+BENCHMARK(ZlibCrc32)->Arg(64)->Arg(4096)->Arg(1 << 20);
+
+void Md5Digest(benchmark::State& state)
+{
+    auto const buffer = Buffer(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Halvoran::Application::Core::Md5Digest(buffer));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(Md5Digest)->Arg(64)->Arg(1 << 20);
+
+void OpenSslMd5(benchmark::State& state)
+{
+    auto const buffer = Buffer(state);
+    unsigned char digest[MD5_DIGEST_LENGTH];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MD5(reinterpret_cast<unsigned char const*>(buffer.data()), buffer.size(), digest));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(OpenSslMd5)->Arg(64)->Arg(1 << 20);
 
 } // namespace

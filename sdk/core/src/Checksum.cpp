@@ -1,9 +1,9 @@
 #include "halvoran/application/core/Checksum.h"
 
 #include <boost/algorithm/hex.hpp>
-#include <boost/crc.hpp>
 #include <fmt/format.h>
 #include <openssl/evp.h>
+#include <zlib.h>
 
 #include <iterator>
 #include <memory>
@@ -13,9 +13,8 @@ namespace Halvoran::Application::Core {
 
 std::uint32_t CalculateCRC(std::string const& text)
 {
-    boost::crc_32_type crc;
-    crc.process_bytes(text.data(), text.size());
-    return crc.checksum();
+    return static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<Bytef const*>(text.data()), static_cast<z_size_t>(text.size())));
 }
 
 std::string CalculateCRCAsHex(std::string const& text)
@@ -25,16 +24,36 @@ std::string CalculateCRCAsHex(std::string const& text)
 
 namespace detail {
 
+namespace {
+
+// Fetching the algorithm and making a context cost more than hashing a short
+// text: the algorithm is fetched once, and each thread keeps one context.
+EVP_MD const* Md5Algorithm()
+{
+    static std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> const md5(EVP_MD_fetch(nullptr, "MD5", nullptr),
+                                                                     &EVP_MD_free);
+    return md5.get();
+}
+
+EVP_MD_CTX* ThreadContext()
+{
+    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> const context(EVP_MD_CTX_new(),
+                                                                                       &EVP_MD_CTX_free);
+    return context.get();
+}
+
+} // namespace
+
 std::vector<unsigned char> Md5Digest(void const* data, std::size_t size)
 {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    std::vector<unsigned char> digest(EVP_MAX_MD_SIZE);
+    EVP_MD const* md5 = Md5Algorithm();
+    EVP_MD_CTX* context = ThreadContext();
+    std::vector<unsigned char> digest(16);
     unsigned int length = 0;
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
-        EVP_DigestUpdate(context.get(), data, size) != 1 ||
-        EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
+    if (!md5 || !context || EVP_DigestInit_ex2(context, md5, nullptr) != 1 ||
+        EVP_DigestUpdate(context, data, size) != 1 || EVP_DigestFinal_ex(context, digest.data(), &length) != 1 ||
+        length != digest.size())
         throw std::runtime_error("Failed to calculate MD5 digest");
-    digest.resize(length);
     return digest;
 }
 

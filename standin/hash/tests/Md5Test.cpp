@@ -1,8 +1,12 @@
 #include "qor/hash/Md5.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,6 +30,31 @@ TEST(Md5, KnownDigests)
         EXPECT_EQ(Md5(boost::string_view(c.text)).GetHexString(), c.hex);
         EXPECT_EQ(Md5(c.text.data(), c.text.size()).GetHexString(), c.hex);
     }
+}
+
+// Random buffers give what OpenSSL's one-shot EVP digest gives, also while
+// other threads hash with contexts of their own.
+TEST(Md5, RandomBuffersMatchTheOneShotDigestFromManyThreads)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([t, &mismatches] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            for (std::size_t size = 0; size < 600; ++size) {
+                std::string bytes(size * (t + 1), '\0');
+                for (auto& byte : bytes)
+                    byte = static_cast<char>(random());
+                Md5::Digest expected{};
+                unsigned int length = 0;
+                EVP_Digest(bytes.data(), bytes.size(), expected.data(), &length, EVP_md5(), nullptr);
+                mismatches[t] += Md5(bytes.data(), bytes.size()).GetDigest() == expected ? 0 : 1;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 } // namespace
