@@ -4,6 +4,11 @@
 #include "Slot.h"
 
 namespace qor::logging {
+
+namespace detail {
+constinit std::atomic<bool> defaultFilterInstalled{true};
+} // namespace detail
+
 namespace {
 
 // Built while the library loads; the slot is filled and restored from it.
@@ -21,19 +26,17 @@ detail::Slot<FilterFunction>& FilterSlot()
 
 bool ExactOrGreaterFilter(Name const&, Level level, Levels const& levels) noexcept
 {
-    unsigned const record_levels = levels.GetValue() & 0x3fu;
-    if (record_levels == 0)
-        return false;
-    unsigned const lowest = record_levels & (~record_levels + 1);
-    return static_cast<unsigned>(level) >= lowest;
+    return levels.PassesFromLowest(level);
 }
 
 void SetFilter(FilterFunction filter)
 {
+    bool const is_default = !filter;
     if (filter)
         FilterSlot().Store(std::move(filter), false);
     else
         FilterSlot().Store(DefaultFilterFunc, true);
+    detail::defaultFilterInstalled.store(is_default, std::memory_order_release);
 }
 
 Hook<FilterFunction>& GetFilter()

@@ -157,9 +157,11 @@ Levels const& Logger::Impl::GetDefaultLevels() noexcept
     return DefaultLevels();
 }
 
-Logger::Logger(Name const& name) : impl_(Impl::Create(name, DefaultLevels())) {}
+Logger::Logger(Name const& name) : impl_(Impl::Create(name, DefaultLevels())), levels_(&impl_->levels) {}
 
-Logger::Logger(Name const& name, Levels const& levels) : impl_(Impl::Create(name, levels)) {}
+Logger::Logger(Name const& name, Levels const& levels) : impl_(Impl::Create(name, levels)), levels_(&impl_->levels)
+{
+}
 
 Logger::~Logger() = default;
 

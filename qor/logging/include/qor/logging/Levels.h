@@ -42,6 +42,15 @@ public:
         return bits != 0 && (GetValue() & bits) == bits;
     }
 
+    // The default filter's rule: `level` is at least the lowest record level
+    // held; bits above the lowest are not consulted, and an empty set or
+    // Level::None passes nothing.
+    bool PassesFromLowest(Level level) const noexcept
+    {
+        unsigned const record = GetValue() & 0x3fu;
+        return record != 0 && static_cast<unsigned>(level) >= (record & (~record + 1));
+    }
+
     Levels& operator|=(Levels const& other) noexcept
     {
         bits_.fetch_or(other.GetValue(), std::memory_order_relaxed);

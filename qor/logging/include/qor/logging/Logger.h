@@ -17,6 +17,7 @@
 #include "qor/logging/Levels.h"
 #include "qor/logging/Name.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <iosfwd>
@@ -27,6 +28,12 @@
 #include <utility>
 
 namespace qor::logging {
+
+namespace detail {
+// True while the library's own filter is the filter hook: Log then applies
+// it in place, without a call. Replacing the filter clears it.
+QOR_LOGGING_API extern std::atomic<bool> defaultFilterInstalled;
+} // namespace detail
 
 class QOR_LOGGING_API Logger {
 public:
@@ -40,7 +47,7 @@ public:
     Logger(Name const& name, Levels const& levels);
     Logger(Logger const& other) = default;
     // Moving leaves the source a valid handle on the same logger.
-    Logger(Logger&& other) noexcept : impl_(other.impl_) {}
+    Logger(Logger&& other) noexcept : impl_(other.impl_), levels_(other.levels_) {}
     Logger& operator=(Logger other) noexcept
     {
         swap(other);
@@ -48,7 +55,11 @@ public:
     }
     ~Logger();
 
-    void swap(Logger& other) noexcept { impl_.swap(other.impl_); }
+    void swap(Logger& other) noexcept
+    {
+        impl_.swap(other.impl_);
+        std::swap(levels_, other.levels_);
+    }
     friend void swap(Logger& a, Logger& b) noexcept { a.swap(b); }
 
     Name const& GetName() const noexcept;
@@ -79,7 +90,14 @@ public:
     void Log(Level level, char const* format, Args&&... args) const;
 
 private:
+    // The part of Log after the filter, kept out of line so that a record
+    // filtered out costs only the inlined check.
+    template <typename... Args>
+    [[gnu::noinline]] void Write(Level level, char const* format, Args&&... args) const;
+
     std::shared_ptr<Impl> impl_;
+    // The registry's set of this logger, read in place by Log.
+    Levels const* levels_;
 };
 
 // {"name":"qor.object","levels":["error","fatal"]}
@@ -140,8 +158,16 @@ private:
 template <typename... Args>
 void Logger::Log(Level level, char const* format, Args&&... args) const
 {
-    if (!Filter(GetName(), level))
-        return;
+    bool const wanted = detail::defaultFilterInstalled.load(std::memory_order_acquire)
+                            ? levels_->PassesFromLowest(level)
+                            : Filter(GetName(), level);
+    if (wanted)
+        Write(level, format, std::forward<Args>(args)...);
+}
+
+template <typename... Args>
+void Logger::Write(Level level, char const* format, Args&&... args) const
+{
     auto line = std::make_unique<std::string>();
     // One spare element keeps the array valid without arguments.
     Functor const functors[sizeof...(Args) + 1] = {Functor(args)..., Functor()};
