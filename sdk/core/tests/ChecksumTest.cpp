@@ -85,7 +85,7 @@ TEST(Checksum, RandomBuffersMatchReferenceImplementations)
     }
 }
 
-// Each thread hashes with a context of its own.
+// Digests are safe to take from many threads at once.
 TEST(Checksum, Md5FromManyThreadsAtOnce)
 {
     std::vector<std::thread> threads;

@@ -33,7 +33,7 @@ TEST(Md5, KnownDigests)
 }
 
 // Random buffers give what OpenSSL's one-shot EVP digest gives, also while
-// other threads hash with contexts of their own.
+// other threads hash.
 TEST(Md5, RandomBuffersMatchTheOneShotDigestFromManyThreads)
 {
     std::vector<std::thread> threads;
