@@ -1,6 +1,9 @@
 // CRC-32 and MD5 throughput beside zlib's crc32 and OpenSSL's one-shot MD5()
-// over the same buffer.
+// over the same buffer; the stand-in qor::hash::Md5 is measured here too, so
+// both MD5 helpers share one baseline.
 #include "halvoran/application/core/Checksum.h"
+
+#include <qor/hash/Md5.h>
 
 // MD5() is deprecated in OpenSSL 3 but still the plainest baseline.
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -49,6 +52,15 @@ void Md5Digest(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(Md5Digest)->Arg(64)->Arg(1 << 20);
+
+void QorMd5(benchmark::State& state)
+{
+    auto const buffer = Buffer(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qor::hash::Md5(buffer.data(), buffer.size()).GetDigest());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(QorMd5)->Arg(64)->Arg(1 << 20);
 
 void OpenSslMd5(benchmark::State& state)
 {
