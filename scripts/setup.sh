@@ -26,7 +26,8 @@ $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${packages[@]}"
 
 scripts/fetch-mstch.sh "$build_dir/_deps"
-# The reference Mustache implementation of the templating library's tests.
-npm install --prefix "$build_dir/_deps/npm" --no-save --no-audit --no-fund mustache@4.2.0
+# The reference Mustache implementation of the templating library's tests, and
+# the WebSocket server of the protocol library's tests.
+npm install --prefix "$build_dir/_deps/npm" --no-save --no-audit --no-fund mustache@4.2.0 ws@8.18.0
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$build_dir"
