@@ -19,23 +19,6 @@ std::size_t TokenBytes(int width)
     return static_cast<std::size_t>(width) / 8;
 }
 
-// dynamic_bitset offers no view of its blocks, only copies of them. An
-// explicit instantiation may name a private member: BlocksOf hands it out,
-// so decoding reads tokens in place and fills runs straight into the result.
-struct BlocksKey {};
-template <auto Member>
-struct GrantBlocks {
-    friend constexpr auto BlocksOf(BlocksKey) { return Member; }
-};
-template struct GrantBlocks<&boost::dynamic_bitset<unsigned char>::m_bits>;
-constexpr auto BlocksOf(BlocksKey);
-
-template <typename Bitset>
-auto& Blocks(Bitset& bits)
-{
-    return bits.*BlocksOf(BlocksKey{});
-}
-
 // Sets bits [pos, pos + count) of little-endian bytes, count > 0; whole
 // bytes in one fill.
 void SetRun(unsigned char* bytes, std::size_t pos, std::size_t count)
@@ -90,7 +73,11 @@ std::shared_ptr<boost::dynamic_bitset<unsigned char>> Decode<unsigned char>(
 {
     auto const tokenBytes = TokenBytes(width);
     auto const tokenCount = bits.size() / static_cast<std::size_t>(width);
-    unsigned char const* const bytes = Blocks(bits).data();
+    // Tokens are read from a copy of the blocks, and runs are filled into a
+    // byte buffer that becomes the result's blocks: both through the bit
+    // set's public block-range interface.
+    std::vector<unsigned char> bytes(bits.num_blocks());
+    boost::to_block_range(bits, bytes.begin());
     auto const token = [&](std::size_t k) {
         std::uint32_t value = 0;
         for (std::size_t i = 0; i < tokenBytes; ++i) {
@@ -108,17 +95,18 @@ std::shared_ptr<boost::dynamic_bitset<unsigned char>> Decode<unsigned char>(
         }
     }
     // Zero-filled at once; only runs of ones are written.
-    auto decoded = std::make_shared<boost::dynamic_bitset<unsigned char>>(total);
-    unsigned char* const out = Blocks(*decoded).data();
+    std::vector<unsigned char> out((total + 7) / 8);
     std::size_t pos = 0;
     for (std::size_t k = 0; k < tokenCount; ++k) {
         auto const t = token(k);
         std::size_t const length = t >> 1;
         if ((t & 1u) != 0 && length != 0) {
-            SetRun(out, pos, length);
+            SetRun(out.data(), pos, length);
         }
         pos += length;
     }
+    auto decoded = std::make_shared<boost::dynamic_bitset<unsigned char>>(out.begin(), out.end());
+    decoded->resize(total);
     return decoded;
 }
 
