@@ -1,0 +1,275 @@
+#include <halvoran/application/core/RestfulUtilities.h>
+
+#include "RestTesting.h"
+#include "testing/MessageOf.h"
+#include "testing/TempDirTest.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace Halvoran::Application::Core;
+using namespace Halvoran::Application::Core::RestfulUtilities;
+using Halvoran::Web::HttpMethod;
+using rest_testing::FakeRequest;
+using rest_testing::RecordingTransport;
+using rest_testing::ScopedRecordingSink;
+using testing_support::MessageOf;
+
+struct Answer {
+    char const* name;
+    std::function<void(IWebRequest&)> respond;
+    int code;
+    std::string auditedBody;
+    // The response with its header lines in any order.
+    std::string statusLine;
+    std::vector<std::string> headers;
+    std::string body;
+};
+
+std::string const message = R"({"message":"bad \"id\""})";
+std::string const resetMessage = R"({"message":"System has been factory reset. Please wait until reboot"})";
+
+std::vector<Answer> Answers()
+{
+    auto length = [](std::string const& body) { return "Content-Length: " + std::to_string(body.size()); };
+    return {
+        {"ok", [](auto& r) { OKResponse(r); }, 200, "", "HTTP/1.1 200 OK", {"Content-Length: 0"}, ""},
+        {"accepted", [](auto& r) { AcceptedResponse(r); }, 202, "", "HTTP/1.1 202 Accepted", {"Content-Length: 0"}, ""},
+        {"no content", [](auto& r) { NoContentResponse(r); }, 204, "", "HTTP/1.1 204 No Content",
+         {"Content-Length: 0"}, ""},
+        {"bad request", [](auto& r) { BadRequestResponse(r); }, 400, "", "HTTP/1.1 400 Bad Request",
+         {"Content-Length: 0"}, ""},
+        {"not found", [](auto& r) { NotFoundResponse(r); }, 404, "", "HTTP/1.1 404 Not Found", {"Content-Length: 0"}, ""},
+        {"server error", [](auto& r) { InternalServerErrorResponse(r); }, 500, "", "HTTP/1.1 500 Internal Server Error",
+         {"Content-Length: 0"}, ""},
+        {"ok message", [](auto& r) { OKResponse(r, "bad \"id\""); }, 200, message, "HTTP/1.1 200 OK",
+         {"Content-Type: application/json", length(message)}, message},
+        {"bad request message", [](auto& r) { BadRequestResponse(r, "bad \"id\""); }, 400, message,
+         "HTTP/1.1 400 Bad Request", {"Content-Type: application/json", length(message)}, message},
+        {"empty message", [](auto& r) { BadRequestResponse(r, ""); }, 400, R"({"message":""})",
+         "HTTP/1.1 400 Bad Request", {"Content-Type: application/json", "Content-Length: 14"}, R"({"message":""})"},
+        {"forbidden", [](auto& r) { ForbiddenResponse(r, "bad \"id\""); }, 403, message, "HTTP/1.1 403 Forbidden",
+         {"Content-Type: application/json", length(message)}, message},
+        {"not found message", [](auto& r) { NotFoundResponse(r, "bad \"id\""); }, 404, message,
+         "HTTP/1.1 404 Not Found", {"Content-Type: application/json", length(message)}, message},
+        {"server error message", [](auto& r) { InternalServerErrorResponse(r, "bad \"id\""); }, 500, message,
+         "HTTP/1.1 500 Internal Server Error", {"Content-Type: application/json", length(message)}, message},
+        {"factory reset", [](auto& r) { FactoryResetServerError(r); }, 500, resetMessage,
+         "HTTP/1.1 500 Internal Server Error", {"Content-Type: application/json", length(resetMessage)},
+         resetMessage},
+        {"ok json", [](auto& r) { OKResponseJSON(r, "[1,2]"); }, 200, "[1,2]", "HTTP/1.1 200 OK",
+         {"Content-Type: application/json", "Content-Length: 5"}, "[1,2]"},
+        {"multi-status json", [](auto& r) { MultiStatusResponseJSON(r, "[1,2]"); }, 207, "[1,2]",
+         "HTTP/1.1 207 Multi-Status", {"Content-Type: application/json", "Content-Length: 5"}, "[1,2]"},
+        {"bad request json", [](auto& r) { BadRequestResponseJSON(r, "{}"); }, 400, "{}", "HTTP/1.1 400 Bad Request",
+         {"Content-Type: application/json", "Content-Length: 2"}, "{}"},
+        {"server error json", [](auto& r) { InternalServerErrorResponseJSON(r, "{}"); }, 500, "{}",
+         "HTTP/1.1 500 Internal Server Error", {"Content-Type: application/json", "Content-Length: 2"}, "{}"},
+        {"text", [](auto& r) { OKResponse(r, "hi", WEB_DATA::Text); }, 200, "hi", "HTTP/1.1 200 OK",
+         {"Content-Type: text/plain", "Content-Length: 2"}, "hi"},
+        {"json", [](auto& r) { OKResponse(r, "{}", WEB_DATA::Json); }, 200, "{}", "HTTP/1.1 200 OK",
+         {"Content-Type: application/json", "Content-Length: 2"}, "{}"},
+        {"xml", [](auto& r) { OKResponse(r, "<a/>", WEB_DATA::Xml); }, 200, "<a/>", "HTTP/1.1 200 OK",
+         {"Content-Type: application/xml", "Content-Length: 4"}, "<a/>"},
+        {"soap", [](auto& r) { OKResponse(r, "<a/>", WEB_DATA::Soap); }, 200, "<a/>", "HTTP/1.1 200 OK",
+         {"Content-Type: application/soap+xml; charset=utf-8", "Content-Length: 4"}, "<a/>"},
+        {"unavailable", [](auto& r) { ServiceUnavailableResponse(r, "busy", 30); }, 503, "busy",
+         "HTTP/1.1 503 Service Unavailable", {"Retry-After: 30", "Content-Type: text/plain", "Content-Length: 4"},
+         "busy"},
+        {"redirect get", [](auto& r) { RedirectResponse(r, "/new", HttpMethod::GET); }, 302, "", "HTTP/1.1 302 Found",
+         {"Location: /new", "Content-Type: text/plain", "Content-Length: 0"}, ""},
+        {"redirect post", [](auto& r) { RedirectResponse(r, "/new", HttpMethod::POST); }, 308, "",
+         "HTTP/1.1 308 Permanent Redirect", {"Location: /new", "Content-Type: text/plain", "Content-Length: 0"}, ""},
+        {"unauthenticated",
+         [](auto& r) { UserNotAuthenticated(r, {"WWW-Authenticate", R"(Digest realm="nvr", nonce="abc")"}); }, 401,
+         "", "HTTP/1.1 401 Unauthorized",
+         {R"(WWW-Authenticate: Digest realm="nvr", nonce="abc")", "Content-Type: text/plain", "Content-Length: 0"}, ""},
+        {"file header", [](auto& r) { OKResponseFileHeader(r, 10000, ".png"); }, 200, ".png", "HTTP/1.1 200 OK",
+         {"Content-Type: image/png", "Content-Length: 10000"}, ""},
+    };
+}
+
+// Splits a response into status line, sorted header lines and body.
+struct Parsed {
+    std::string statusLine;
+    std::vector<std::string> headers;
+    std::string body;
+};
+
+Parsed Parse(std::string const& response)
+{
+    Parsed parsed;
+    auto const headEnd = response.find("\r\n\r\n");
+    EXPECT_NE(headEnd, std::string::npos) << response;
+    std::size_t at = 0;
+    for (bool first = true; at < headEnd; first = false) {
+        auto const end = response.find("\r\n", at);
+        auto line = response.substr(at, end - at);
+        (first ? parsed.statusLine : parsed.headers.emplace_back()) = std::move(line);
+        at = end + 2;
+    }
+    parsed.body = response.substr(headEnd + 4);
+    std::ranges::sort(parsed.headers);
+    return parsed;
+}
+
+TEST(RestfulUtilities, EveryKindOfAnswerIsAuditedThenWritten)
+{
+    for (auto answer : Answers()) {
+        SCOPED_TRACE(answer.name);
+        ScopedRecordingSink sink;
+        FakeRequest request;
+        answer.respond(request);
+        ASSERT_EQ(sink.responses.size(), 1u);
+        EXPECT_EQ(sink.responses[0].response_code, answer.code);
+        EXPECT_EQ(sink.responses[0].response_body, answer.auditedBody);
+        EXPECT_EQ(sink.responses[0].unique_id, "req-1");
+
+        auto const parsed = Parse(request.Written());
+        std::ranges::sort(answer.headers);
+        EXPECT_EQ(parsed.statusLine, answer.statusLine);
+        EXPECT_EQ(parsed.headers, answer.headers);
+        EXPECT_EQ(parsed.body, answer.body);
+    }
+}
+
+TEST(RestfulUtilities, NoContentIsByteExact)
+{
+    FakeRequest request;
+    NoContentResponse(request);
+    EXPECT_EQ(request.Written(), "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");
+}
+
+TEST(RestfulUtilities, OKResponseDataIsNotAudited)
+{
+    ScopedRecordingSink sink;
+    FakeRequest request;
+    OKResponseData(request, "abc", HeaderMap{{"Content-Type", "text/html"}, {"X-A", "1"}}, "text/plain");
+    EXPECT_TRUE(sink.responses.empty());
+    auto const parsed = Parse(request.Written());
+    EXPECT_EQ(parsed.headers,
+              (std::vector<std::string>{"Content-Length: 3", "Content-Type: text/html", "Content-Type: text/plain",
+                                        "X-A: 1"}));
+    EXPECT_EQ(parsed.body, "abc");
+}
+
+// A sink that throws stops the response before a byte is written.
+TEST(RestfulUtilities, FailedAuditWritesNothing)
+{
+    struct Throwing : rest_testing::RecordingSink {
+        void HandleEvent(Halvoran::Events::RestfulApiResponseEvent const&) override
+        {
+            throw std::runtime_error("audit store full");
+        }
+        using RecordingSink::HandleEvent;
+    } sink;
+    Halvoran::Events::EventSinkSingleton().AddEventSink(sink);
+    FakeRequest request;
+    EXPECT_THROW(NotFoundResponse(request, "x"), std::runtime_error);
+    Halvoran::Events::EventSinkSingleton().RemoveEventSink(sink);
+    EXPECT_EQ(request.Written(), "");
+}
+
+TEST(RestfulUtilities, InvalidUtf8MessageIsRefusedBeforeTheAudit)
+{
+    ScopedRecordingSink sink;
+    FakeRequest request;
+    EXPECT_THROW(BadRequestResponse(request, "\xff"), nlohmann::json::type_error);
+    EXPECT_TRUE(sink.responses.empty());
+    EXPECT_EQ(request.Written(), "");
+}
+
+TEST(RestfulUtilities, Version)
+{
+    EXPECT_EQ(GetRestfulVersion(), "3");
+}
+
+class SendFileTest : public testing_support::TempDirTest {};
+
+TEST_F(SendFileTest, SendsTheHeaderThenOneChunkPerCall)
+{
+    std::string content(10000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    WriteFile("image.png", content);
+
+    ScopedRecordingSink sink;
+    auto const request = std::make_shared<FakeRequest>("/image.png");
+    auto const transport = std::make_shared<RecordingTransport>();
+    SendFile(transport, request, Dir() / "image.png", nullptr);
+    ASSERT_EQ(sink.responses.size(), 1u);
+    EXPECT_EQ(sink.responses[0].response_body, ".png");
+
+    std::vector<std::size_t> chunks;
+    auto written = request->Written().size();
+    auto const head = Parse(request->Written().substr(0, request->Written().find("\r\n\r\n") + 4));
+    EXPECT_EQ(head.headers, (std::vector<std::string>{"Content-Length: 10000", "Content-Type: image/png"}));
+    auto const headSize = request->Written().find("\r\n\r\n") + 4;
+    chunks.push_back(written - headSize);
+    while (!transport->handed.empty()) {
+        auto handed = transport->handed.back();
+        transport->handed.clear();
+        EXPECT_EQ(handed.request, request);
+        SendResource(transport, handed.request, handed.source, handed.buffer, handed.completion);
+        if (request->Written().size() > written)
+            chunks.push_back(request->Written().size() - written);
+        written = request->Written().size();
+    }
+    EXPECT_EQ(chunks, (std::vector<std::size_t>{4096, 4096, 1808}));
+    EXPECT_EQ(request->Written().substr(headSize), content);
+}
+
+TEST_F(SendFileTest, SizesPast4GiBAreReportedWhole)
+{
+    auto const path = Dir() / "big.gz";
+    {
+        std::ofstream file(path);
+    }
+    std::filesystem::resize_file(path, (std::uintmax_t{5} << 30) + 3);
+    auto const request = std::make_shared<FakeRequest>("/big.gz");
+    auto const transport = std::make_shared<RecordingTransport>();
+    SendFile(transport, request, path, nullptr);
+    auto const written = request->Written();
+    EXPECT_NE(written.find("Content-Length: 5368709123\r\n"), std::string::npos);
+    EXPECT_EQ(written.size() - (written.find("\r\n\r\n") + 4), 4096u);
+    EXPECT_EQ(transport->handed.size(), 1u);
+}
+
+TEST_F(SendFileTest, FailuresBeforeAnythingIsWritten)
+{
+    ScopedRecordingSink sink;
+    auto const request = std::make_shared<FakeRequest>("/missing.png");
+    auto const transport = std::make_shared<RecordingTransport>();
+    EXPECT_EQ(MessageOf<std::invalid_argument>([&] { SendFile(transport, request, Dir() / "missing.png", nullptr); }),
+              "could not read file: /missing.png");
+    std::filesystem::create_directory(Dir() / "folder.png");
+    EXPECT_EQ(MessageOf<std::invalid_argument>([&] { SendFile(transport, request, Dir() / "folder.png", nullptr); }),
+              "could not read file: /missing.png");
+    EXPECT_TRUE(sink.responses.empty());
+
+    WriteFile("notes.txt", "text");
+    EXPECT_EQ(MessageOf<std::invalid_argument>([&] { SendFile(transport, request, Dir() / "notes.txt", nullptr); }),
+              "Unknown file type");
+    EXPECT_EQ(sink.responses.size(), 1u);
+    EXPECT_EQ(request->Written(), "");
+    EXPECT_TRUE(transport->handed.empty());
+}
+
+TEST_F(SendFileTest, EmptyFileSendsOnlyTheHeader)
+{
+    WriteFile("empty.css", "");
+    auto const request = std::make_shared<FakeRequest>("/empty.css");
+    auto const transport = std::make_shared<RecordingTransport>();
+    SendFile(transport, request, Dir() / "empty.css", nullptr);
+    EXPECT_TRUE(request->Written().ends_with("Content-Length: 0\r\n\r\n") ||
+                request->Written().find("Content-Length: 0\r\n") != std::string::npos);
+    EXPECT_TRUE(request->Written().ends_with("\r\n\r\n"));
+    EXPECT_TRUE(transport->handed.empty());
+}
+
+} // namespace
