@@ -17,6 +17,22 @@ using Audit::Restful::AuditResponse;
 
 constexpr std::size_t chunkSize = 4096;
 
+struct ReadAhead {
+    std::vector<char> storage = std::vector<char>(std::size_t{64} << 10);
+};
+
+// A file stream with a read-ahead buffer of its own: chunks are copied out
+// of it, and the file is read in far fewer, larger reads. The buffer is a
+// base so that it outlives the stream.
+class FileSource : private ReadAhead, public std::ifstream {
+public:
+    explicit FileSource(boost::filesystem::path const& path)
+    {
+        rdbuf()->pubsetbuf(storage.data(), static_cast<std::streamsize>(storage.size()));
+        open(path.string(), std::ios::in | std::ios::binary);
+    }
+};
+
 void EmptyResponse(IWebRequest& request, int code)
 {
     AuditResponse(request, code, {});
@@ -184,7 +200,7 @@ void SendFile(std::shared_ptr<IWebTransport> transport, std::shared_ptr<IWebRequ
 {
     // A directory opens like a file on Linux but has no bytes to send.
     boost::system::error_code error;
-    auto source = std::make_shared<std::ifstream>(path.string(), std::ios::in | std::ios::binary);
+    auto source = std::make_shared<FileSource>(path);
     if (!*source || !boost::filesystem::is_regular_file(path, error))
         throw std::invalid_argument("could not read file: " + request->Url());
     source->seekg(0, std::ios::end);
