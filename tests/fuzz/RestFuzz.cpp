@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     try {
         RestfulUtilities::ValidateJsonFields({"id", "name"}, {}, text);
         RestfulUtilities::ValidateJsonFields({}, {"a", "b"}, text);
-    } catch (nlohmann::json::parse_error const&) {
+    } catch (nlohmann::json::exception const&) {
     }
 
     Request request(text);
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         Read<Restful::HashingAlgorithm>(json);
         Read<Restful::Logs>(json);
         Read<Restful::Users>(json);
-    } catch (nlohmann::json::parse_error const&) {
+    } catch (nlohmann::json::exception const&) {
     }
 
     if (auto const decoded = URL::URLDecode(text)) {

@@ -58,6 +58,9 @@ void AuditRequest(UserManagement::AuthResult const& auth, IWebRequest& request,
         event.request_body = parsed.dump();
     } catch (nlohmann::json::parse_error const&) {
         event.request_body = body;
+    } catch (nlohmann::json::out_of_range const&) {
+        // A number beyond a double (1e999) is no JSON this side can hold.
+        event.request_body = body;
     }
     event.unique_id = request.UniqueId();
     if (auth.user)

@@ -35,6 +35,8 @@ std::optional<std::string> URLDecode(std::string const& text)
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0')
+            return std::nullopt;
         if (text[i] != '%') {
             decoded += text[i];
             continue;

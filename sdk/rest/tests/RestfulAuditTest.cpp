@@ -53,6 +53,7 @@ TEST(RestfulAudit, RequestBodiesBlankedAtEveryDepth)
         {"not json, password=p", {"password"}, "not json, password=p"},
         {"", {"password"}, ""},
         {R"({"password": "p"} trailing)", {"password"}, R"({"password": "p"} trailing)"},
+        {R"({"password": "p", "n": 1e999})", {"password"}, R"({"password": "p", "n": 1e999})"},
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.body);

@@ -46,6 +46,7 @@ TEST(RestfulJsonFields, TextThatIsNoJsonThrowsTheParseError)
         SCOPED_TRACE(body);
         EXPECT_THROW(ValidateJsonFields({"id"}, {}, body), nlohmann::json::parse_error);
     }
+    EXPECT_THROW(ValidateJsonFields({"id"}, {}, R"({"id":1e999})"), nlohmann::json::out_of_range);
 }
 
 TEST(RestfulJsonFields, MissingFieldsOfEmptyAndOtherValues)

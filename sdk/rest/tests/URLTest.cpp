@@ -37,6 +37,7 @@ TEST(URLDecode, Table)
         SCOPED_TRACE(row.text);
         EXPECT_EQ(URLDecode(row.text), row.decoded);
     }
+    EXPECT_EQ(URLDecode(std::string("/index.html\0.png", 16)), std::nullopt);
 }
 
 class ResolvePathTest : public testing_support::TempDirTest {

@@ -11,7 +11,7 @@ namespace Halvoran::Application::Core::URL {
 
 // The text with every "%" and two hexadecimal digits replaced by that byte
 // ("+" stays). Empty when an escape is malformed ("%4g", "%-1", "%4", a lone
-// "%") or decodes to NUL.
+// "%") or the text holds or decodes to NUL, which would cut a path short.
 std::optional<std::string> URLDecode(std::string const& text);
 
 // The file that the path of url (query and fragment cut off, then decoded)
