@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <system_error>
 #include <thread>
 
@@ -70,6 +71,18 @@ std::string ProcessPeer::Output() const
 {
     std::ifstream file(scratch_ + "/out", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+unsigned short ListeningPort(ProcessPeer const& peer)
+{
+    std::smatch match;
+    for (int i = 0; i < 500; ++i) {
+        auto const output = peer.Output();
+        if (std::regex_search(output, match, std::regex("listening ([0-9]+)")))
+            return static_cast<unsigned short>(std::stoi(match[1]));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
 }
 
 unsigned short FreeTcpPort()

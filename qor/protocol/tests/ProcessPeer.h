@@ -28,6 +28,10 @@ private:
     std::string scratch_;
 };
 
+// The port of a peer that prints "listening <port>" once it listens; 0
+// when it has not within 5 s.
+unsigned short ListeningPort(ProcessPeer const& peer);
+
 // A TCP port on 127.0.0.1 that was free a moment ago.
 unsigned short FreeTcpPort();
 

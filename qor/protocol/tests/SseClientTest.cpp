@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <thread>
 
 namespace qor::protocol::network::http::sse {
 namespace {
@@ -20,17 +18,9 @@ class NodeEvents {
 public:
     explicit NodeEvents(std::string const& address = "127.0.0.1")
         : node_("/usr/bin/node", {QOR_PROTOCOL_TEST_DIR "/sse_server.js", address})
+        , port_(qor::protocol::testing::ListeningPort(node_))
     {
-        std::smatch match;
-        for (int i = 0; i < 500; ++i) {
-            auto const output = node_.Output();
-            if (std::regex_search(output, match, std::regex("listening ([0-9]+)"))) {
-                port_ = static_cast<unsigned short>(std::stoi(match[1]));
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "node did not start: " << node_.Output();
+        EXPECT_NE(port_, 0) << "node did not start: " << node_.Output();
     }
     unsigned short Port() const { return port_; }
 

@@ -1,18 +1,14 @@
 // Bodies of Socket<T>; included by Socket.h only.
 #pragma once
 
-#include "qor/protocol/network/tcp/RootCertificates.h"
+#include "qor/protocol/network/ssl/detail/ClientSetup.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
-#include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/write.hpp>
-
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 
 #include <exception>
 #include <stdexcept>
@@ -31,11 +27,7 @@ Socket<T>::Socket(boost::asio::io_context& context, std::chrono::seconds timeout
 {
     if (!flags_.Test(ssl::Flags::UseTls))
         return;
-    auto& tls = tls_context_.emplace(ssl::method::ToBoost(method));
-    tls.set_default_verify_paths();
-    tls.set_options(boost::asio::ssl::context::default_workarounds);
-    socket::AddRootCertificates(tls);
-    stream_.template emplace<TlsStream>(context_, tls);
+    stream_.template emplace<TlsStream>(context_, tls_context_.emplace(ssl::detail::MakeClientContext(method)));
 }
 
 template <typename T>
@@ -72,17 +64,9 @@ void Socket<T>::Connect(std::string const& host, unsigned short port)
     if (tls_context_) {
         // A new handshake needs a fresh TLS session object.
         auto& tls = stream_.template emplace<TlsStream>(context_, *tls_context_);
-        if (!SSL_set_tlsext_host_name(tls.native_handle(), host.c_str())) {
-            Report(boost::system::error_code(static_cast<int>(::ERR_get_error()), boost::asio::error::get_ssl_category())
-                       .message());
+        if (auto const refused = ssl::detail::PrepareClient(tls, host, flags_)) {
+            Report(refused.message());
             return;
-        }
-        bool const verify = flags_.Test(ssl::Flags::VerifyPeer) || !flags_.Test(ssl::Flags::NoVerifyPeer);
-        if (verify) {
-            tls.set_verify_mode(boost::asio::ssl::verify_peer);
-            tls.set_verify_callback(boost::asio::ssl::host_name_verification(host));
-        } else {
-            tls.set_verify_mode(boost::asio::ssl::verify_none);
         }
     }
     Resolve(host, port);

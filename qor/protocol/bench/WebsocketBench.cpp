@@ -1,0 +1,102 @@
+// Messages per second that Websocket<T> receives from the Node server
+// (tests/ws_server.js) in bursts of 1 KiB and 64 KiB messages, beside a bare
+// Boost.Beast client reading the same bursts from the same server.
+#include "qor/protocol/network/http/Websocket.h"
+
+#include "ProcessPeer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace qor::protocol::network;
+constexpr int Burst = 200;
+
+unsigned short NodePort()
+{
+    static auto const node = [] {
+        ::setenv("NODE_PATH", QOR_NODE_MODULES, 0);
+        return std::make_unique<qor::protocol::testing::ProcessPeer>(
+            "/usr/bin/node", std::vector<std::string>{QOR_PROTOCOL_TEST_DIR "/ws_server.js"});
+    }();
+    static auto const port = qor::protocol::testing::ListeningPort(*node);
+    return port;
+}
+
+std::string Command(benchmark::State const& state)
+{
+    return "burst " + std::to_string(Burst) + " " + std::to_string(state.range(0));
+}
+
+class Counter : public http::Websocket<Counter>, public std::enable_shared_from_this<Counter> {
+public:
+    using Websocket::Websocket;
+    void OnConnect() override { connected = true; }
+    void OnError(std::string const& error) override { failure = error; }
+    void OnRead(std::shared_ptr<qor::container::Buffer> message) override
+    {
+        benchmark::DoNotOptimize(message);
+        ++received;
+    }
+    void OnWrite() override {}
+
+    bool connected = false;
+    long received = 0;
+    std::string failure;
+};
+
+void BM_WebsocketReceive(benchmark::State& state)
+{
+    boost::asio::io_context context;
+    auto const client = std::make_shared<Counter>(context, Counter::FlagSet{}, ssl::Method::Tls);
+    client->Connect("127.0.0.1", NodePort(), "/", {});
+    while (!client->connected && client->failure.empty())
+        context.run_one();
+    client->Read();
+    while (client->received < 1 && client->failure.empty()) // the server's greeting
+        context.run_one();
+    auto const command = std::make_shared<qor::container::Buffer>(Command(state));
+    for (auto _ : state) {
+        long const goal = client->received + Burst;
+        client->Write(command);
+        while (client->received < goal && client->failure.empty())
+            context.run_one();
+    }
+    if (!client->failure.empty())
+        state.SkipWithError(client->failure.c_str());
+    state.SetItemsProcessed(state.iterations() * Burst);
+    client->Close();
+    context.run_for(std::chrono::seconds(1));
+}
+BENCHMARK(BM_WebsocketReceive)->Arg(1024)->Arg(64 * 1024)->UseRealTime();
+
+void BM_BareBeastReceive(benchmark::State& state)
+{
+    namespace websocket = boost::beast::websocket;
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::resolver resolver(context);
+    websocket::stream<boost::beast::tcp_stream> ws(context);
+    boost::beast::get_lowest_layer(ws).connect(resolver.resolve("127.0.0.1", std::to_string(NodePort())));
+    ws.handshake("127.0.0.1", "/");
+    boost::beast::flat_buffer buffer;
+    ws.read(buffer); // the server's greeting
+    auto const command = Command(state);
+    for (auto _ : state) {
+        ws.write(boost::asio::buffer(command));
+        for (int i = 0; i < Burst; ++i) {
+            buffer.consume(buffer.size());
+            ws.read(buffer);
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Burst);
+    ws.close(websocket::close_code::normal);
+}
+BENCHMARK(BM_BareBeastReceive)->Arg(1024)->Arg(64 * 1024)->UseRealTime();
+
+} // namespace

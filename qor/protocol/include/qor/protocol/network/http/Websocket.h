@@ -1,0 +1,130 @@
+// Websocket<T>: a WebSocket client over TCP or TLS for a class T that derives
+// from Websocket<T> and std::enable_shared_from_this<T> and receives the
+// connection's events through the virtual operations.
+//
+// Connect resolves, connects, performs the TLS handshake (the server name is
+// sent, and the peer's chain and host name are verified unless
+// ssl::Flags::NoVerifyPeer is set) and upgrades with the caller's request
+// fields: a caller's Host or User-Agent replaces the library's, other fields
+// are added. After OnConnect the class calls Read once; every message read
+// (empty ones too) reaches OnRead and re-arms the read. Written buffers go out
+// one at a time and in order, as text messages or, after SetBinary(true), as
+// binary ones. Resolving, connecting, the TLS handshake and each write are
+// limited to 15 seconds; the WebSocket handshake to 30.
+//
+// The first failure of most kinds is reported through OnError and makes the
+// object inactive (a failed TCP connect and a time-out are reported without
+// that); Close sends the normal close code. An inactive object reads, writes
+// and closes nothing; a new connection needs a new object.
+//
+// No thread of its own: reads run on one strand, writes on another, the rest
+// on the context; run the context on one thread when the class calls
+// SetTimeout or SetBinary while the connection is busy. Every pending
+// operation holds a strong reference: T must be owned by a std::shared_ptr.
+#pragma once
+
+#include "qor/protocol/network/ssl/Flags.h"
+#include "qor/protocol/network/ssl/Method.h"
+
+#include <qor/container/Buffer.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/io_context_strand.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace qor::protocol::network::http {
+
+template <typename T>
+class Websocket {
+public:
+    using FlagSet = qor::type::Flags<ssl::Flags, int, 64>;
+    using Headers = std::map<std::string, std::string>;
+
+    static constexpr std::chrono::seconds OperationTimeout{15};
+    static constexpr std::chrono::seconds HandshakeTimeout{30};
+
+    // With UseTls, builds the TLS context for `method` with the system's
+    // verify paths and root certificate directory; throws what that throws.
+    Websocket(boost::asio::io_context& context, FlagSet flags, ssl::Method method);
+    Websocket(Websocket const&) = delete;
+    Websocket& operator=(Websocket const&) = delete;
+    virtual ~Websocket() = default;
+
+    // Once, after the WebSocket handshake.
+    virtual void OnConnect() = 0;
+    // Every reported failure; does nothing unless overridden.
+    virtual void OnError(std::string const& error);
+    // Every message read, with exactly its bytes.
+    virtual void OnRead(std::shared_ptr<qor::container::Buffer> message) = 0;
+    // After each queued message has been written.
+    virtual void OnWrite() = 0;
+
+    void Connect(std::string host, unsigned short port, std::string target, Headers headers);
+    void Read();
+    void Write(std::shared_ptr<qor::container::Buffer> buffer);
+    void Close();
+    // Handshake and idle time-out, with keep-alive pings; the WebSocket
+    // handshake sets its own 30-second limit when it starts.
+    template <typename Duration>
+    void SetTimeout(Duration const& timeout);
+    // Whether later writes go out as binary messages (text by default).
+    void SetBinary(bool binary);
+
+protected:
+    void Resolve(std::string const& host, unsigned short port, std::string const& target, Headers const& headers);
+    void OnResolve(boost::system::error_code const& error, boost::asio::ip::tcp::resolver::results_type results,
+                   std::string const& host, unsigned short port, std::string const& target, Headers const& headers);
+    void OnSslHandshake(boost::system::error_code const& error, std::string const& host, unsigned short port,
+                        std::string const& target, Headers const& headers);
+    void Handshake(std::string const& host, unsigned short port, std::string const& target, Headers const& headers);
+    void OnHandshake(boost::system::error_code const& error);
+    void HandleRead(boost::system::error_code const& error, std::size_t bytes);
+    void HandleWrite(boost::system::error_code const& error, std::size_t bytes);
+    void HandleClose(boost::system::error_code const& error);
+    void StartTimeout();
+
+private:
+    using PlainStream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+    using TlsStream = boost::beast::websocket::stream<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
+
+    std::shared_ptr<T> Self() { return static_cast<T*>(this)->shared_from_this(); }
+    void ConnectStep(std::string const& host, unsigned short port, std::string const& target, Headers const& headers);
+    void OnTcpConnect(boost::system::error_code const& error, std::string const& host, unsigned short port,
+                      std::string const& target, Headers const& headers);
+    void WriteFront();
+    void CancelTimeout();
+    void ReportOnce(std::string const& error);
+
+    boost::asio::io_context& context_;
+    boost::asio::io_context::strand read_strand_;
+    boost::asio::io_context::strand write_strand_;
+    FlagSet flags_;
+    std::optional<boost::asio::ssl::context> tls_context_;
+    std::variant<PlainStream, TlsStream> stream_;
+    boost::beast::flat_buffer read_buffer_;
+    std::deque<std::shared_ptr<qor::container::Buffer>> write_queue_;
+    bool active_ = true;
+    bool binary_ = false;
+    boost::asio::steady_timer timer_;
+    std::uint64_t timer_generation_ = 0;
+    boost::asio::ip::tcp::resolver resolver_;
+};
+
+} // namespace qor::protocol::network::http
+
+#include "qor/protocol/network/http/impl/Websocket.ipp"

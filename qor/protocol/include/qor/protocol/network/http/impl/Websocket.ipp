@@ -1,0 +1,329 @@
+// Bodies of Websocket<T>; included by Websocket.h only.
+#pragma once
+
+#include "qor/protocol/network/ssl/detail/ClientSetup.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+
+#include <exception>
+#include <utility>
+
+namespace qor::protocol::network::http {
+
+template <typename T>
+Websocket<T>::Websocket(boost::asio::io_context& context, FlagSet flags, ssl::Method method)
+    : context_(context)
+    , read_strand_(context)
+    , write_strand_(context)
+    , flags_(flags)
+    , stream_(std::in_place_type<PlainStream>, context)
+    , timer_(context)
+    , resolver_(context)
+{
+    if (!flags_.Test(ssl::Flags::UseTls))
+        return;
+    stream_.template emplace<TlsStream>(context_, tls_context_.emplace(ssl::detail::MakeClientContext(method)));
+}
+
+template <typename T>
+void Websocket<T>::OnError(std::string const&)
+{
+}
+
+template <typename T>
+void Websocket<T>::Connect(std::string host, unsigned short port, std::string target, Headers headers)
+{
+    boost::asio::dispatch(context_, [self = Self(), host = std::move(host), port, target = std::move(target),
+                                     headers = std::move(headers)] { self->ConnectStep(host, port, target, headers); });
+}
+
+template <typename T>
+void Websocket<T>::ConnectStep(std::string const& host, unsigned short port, std::string const& target,
+                               Headers const& headers)
+{
+    if (auto* tls = std::get_if<TlsStream>(&stream_)) {
+        if (auto const refused = ssl::detail::PrepareClient(tls->next_layer(), host, flags_)) {
+            static_cast<T*>(this)->OnError(refused.message());
+            return;
+        }
+    }
+    Resolve(host, port, target, headers);
+}
+
+template <typename T>
+void Websocket<T>::Resolve(std::string const& host, unsigned short port, std::string const& target,
+                           Headers const& headers)
+{
+    StartTimeout();
+    resolver_.async_resolve(host, std::to_string(port),
+                            [self = Self(), host, port, target, headers](
+                                boost::system::error_code const& error,
+                                boost::asio::ip::tcp::resolver::results_type results) {
+                                self->OnResolve(error, std::move(results), host, port, target, headers);
+                            });
+}
+
+template <typename T>
+void Websocket<T>::OnResolve(boost::system::error_code const& error,
+                             boost::asio::ip::tcp::resolver::results_type results, std::string const& host,
+                             unsigned short port, std::string const& target, Headers const& headers)
+{
+    CancelTimeout();
+    if (error) {
+        ReportOnce(error.message());
+        return;
+    }
+    if (!active_)
+        return;
+    StartTimeout();
+    std::visit(
+        [&](auto& stream) {
+            boost::beast::get_lowest_layer(stream).async_connect(
+                results, [self = Self(), host, port, target, headers](boost::system::error_code const& failure,
+                                                                      auto const&) {
+                    self->OnTcpConnect(failure, host, port, target, headers);
+                });
+        },
+        stream_);
+}
+
+template <typename T>
+void Websocket<T>::OnTcpConnect(boost::system::error_code const& error, std::string const& host, unsigned short port,
+                                std::string const& target, Headers const& headers)
+{
+    CancelTimeout();
+    if (error) {
+        static_cast<T*>(this)->OnError(error.message());
+        return;
+    }
+    auto* tls = std::get_if<TlsStream>(&stream_);
+    if (!tls) {
+        Handshake(host, port, target, headers);
+        return;
+    }
+    // The TLS handshake has the same limit as the other steps.
+    StartTimeout();
+    tls->next_layer().async_handshake(
+        boost::asio::ssl::stream_base::client,
+        [self = Self(), host, port, target, headers](boost::system::error_code const& failure) {
+            self->OnSslHandshake(failure, host, port, target, headers);
+        });
+}
+
+template <typename T>
+void Websocket<T>::OnSslHandshake(boost::system::error_code const& error, std::string const& host,
+                                  unsigned short port, std::string const& target, Headers const& headers)
+{
+    CancelTimeout();
+    if (error) {
+        ReportOnce(error.message());
+        return;
+    }
+    Handshake(host, port, target, headers);
+}
+
+template <typename T>
+void Websocket<T>::Handshake(std::string const& host, unsigned short port, std::string const& target,
+                             Headers const& headers)
+{
+    namespace websocket = boost::beast::websocket;
+    std::visit(
+        [&](auto& stream) {
+            boost::beast::get_lowest_layer(stream).expires_never();
+            websocket::stream_base::timeout option{};
+            option.handshake_timeout = HandshakeTimeout;
+            option.idle_timeout = websocket::stream_base::none();
+            option.keep_alive_pings = false;
+            stream.set_option(option);
+            stream.set_option(websocket::stream_base::decorator([headers](websocket::request_type& request) {
+                for (auto const& [name, value] : headers) {
+                    // One Host and one User-Agent: the caller's replace the library's.
+                    if (boost::algorithm::iequals(name, "Host") || boost::algorithm::iequals(name, "User-Agent"))
+                        request.set(name, value);
+                    else
+                        request.insert(name, value);
+                }
+            }));
+            stream.async_handshake(host + ":" + std::to_string(port), target,
+                                   [self = Self()](boost::system::error_code const& error) {
+                                       self->OnHandshake(error);
+                                   });
+        },
+        stream_);
+}
+
+template <typename T>
+void Websocket<T>::OnHandshake(boost::system::error_code const& error)
+{
+    if (error) {
+        ReportOnce(error.message());
+        return;
+    }
+    if (active_)
+        static_cast<T*>(this)->OnConnect();
+}
+
+template <typename T>
+void Websocket<T>::Read()
+{
+    if (!active_)
+        return;
+    boost::asio::post(read_strand_, [self = Self()] {
+        std::visit(
+            [&](auto& stream) {
+                stream.async_read(self->read_buffer_,
+                                  boost::asio::bind_executor(
+                                      self->read_strand_,
+                                      [self](boost::system::error_code const& error, std::size_t bytes) {
+                                          self->HandleRead(error, bytes);
+                                      }));
+            },
+            self->stream_);
+    });
+}
+
+template <typename T>
+void Websocket<T>::HandleRead(boost::system::error_code const& error, std::size_t)
+{
+    if (!active_)
+        return;
+    if (error == boost::beast::websocket::error::closed)
+        return;
+    if (error) {
+        ReportOnce(error.message());
+        return;
+    }
+    // An empty message is a message: it is delivered and reading goes on.
+    try {
+        auto message = std::make_shared<qor::container::Buffer>(boost::beast::buffers_to_string(read_buffer_.data()));
+        read_buffer_.consume(read_buffer_.size());
+        static_cast<T*>(this)->OnRead(std::move(message));
+    } catch (std::exception const& e) {
+        ReportOnce(e.what());
+        return;
+    }
+    Read();
+}
+
+template <typename T>
+void Websocket<T>::Write(std::shared_ptr<qor::container::Buffer> buffer)
+{
+    if (!active_)
+        return;
+    boost::asio::post(write_strand_, [self = Self(), buffer = std::move(buffer)]() mutable {
+        bool const idle = self->write_queue_.empty();
+        self->write_queue_.push_back(std::move(buffer));
+        if (idle) {
+            self->StartTimeout();
+            self->WriteFront();
+        }
+    });
+}
+
+template <typename T>
+void Websocket<T>::WriteFront()
+{
+    auto const& front = write_queue_.front();
+    auto const bytes = boost::asio::buffer(front->GetData(), front->GetSize());
+    std::visit(
+        [&](auto& stream) {
+            stream.binary(binary_);
+            stream.async_write(bytes, boost::asio::bind_executor(
+                                          write_strand_, [self = Self()](boost::system::error_code const& error,
+                                                                         std::size_t written) {
+                                              self->HandleWrite(error, written);
+                                          }));
+        },
+        stream_);
+}
+
+template <typename T>
+void Websocket<T>::HandleWrite(boost::system::error_code const& error, std::size_t)
+{
+    CancelTimeout();
+    write_queue_.pop_front();
+    if (error) {
+        ReportOnce(error.message());
+        return;
+    }
+    static_cast<T*>(this)->OnWrite();
+    if (!write_queue_.empty() && active_) {
+        StartTimeout();
+        WriteFront();
+    }
+}
+
+template <typename T>
+void Websocket<T>::Close()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    boost::asio::dispatch(context_, [self = Self()] {
+        std::visit(
+            [&](auto& stream) {
+                stream.async_close(boost::beast::websocket::close_code::normal,
+                                   [self](boost::system::error_code const& error) { self->HandleClose(error); });
+            },
+            self->stream_);
+    });
+}
+
+template <typename T>
+void Websocket<T>::HandleClose(boost::system::error_code const& error)
+{
+    if (error && active_)
+        static_cast<T*>(this)->OnError(error.message());
+}
+
+template <typename T>
+template <typename Duration>
+void Websocket<T>::SetTimeout(Duration const& timeout)
+{
+    boost::beast::websocket::stream_base::timeout option{};
+    option.handshake_timeout = timeout;
+    option.idle_timeout = timeout;
+    option.keep_alive_pings = true;
+    std::visit([&](auto& stream) { stream.set_option(option); }, stream_);
+}
+
+template <typename T>
+void Websocket<T>::SetBinary(bool binary)
+{
+    binary_ = binary;
+}
+
+template <typename T>
+void Websocket<T>::StartTimeout()
+{
+    timer_.expires_after(OperationTimeout);
+    auto const generation = ++timer_generation_;
+    timer_.async_wait([self = Self(), generation](boost::system::error_code const& error) {
+        if (error || generation != self->timer_generation_)
+            return;
+        static_cast<T*>(self.get())->OnError("A timeout has occurred");
+        self->Close();
+    });
+}
+
+template <typename T>
+void Websocket<T>::CancelTimeout()
+{
+    ++timer_generation_;
+    timer_.cancel();
+}
+
+template <typename T>
+void Websocket<T>::ReportOnce(std::string const& error)
+{
+    if (!active_)
+        return;
+    active_ = false;
+    static_cast<T*>(this)->OnError(error);
+}
+
+} // namespace qor::protocol::network::http

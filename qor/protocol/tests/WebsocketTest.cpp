@@ -1,0 +1,199 @@
+#include "qor/protocol/network/http/Websocket.h"
+
+#include "ProcessPeer.h"
+#include "TlsFixture.h"
+#include "UdpPeer.h"
+#include "testing/TempDirTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace qor::protocol::network::http {
+namespace {
+
+using qor::protocol::testing::MakeBuffer;
+using qor::protocol::testing::RunFor;
+using Events = std::vector<std::string>;
+
+// Records every event; `next` steers the connection after each one. Long
+// messages are recorded by their size.
+class Peer : public Websocket<Peer>, public std::enable_shared_from_this<Peer> {
+public:
+    using Websocket::Websocket;
+
+    void OnConnect() override { Record("connect"); }
+    void OnError(std::string const& error) override { Record("error:" + error); }
+    void OnRead(std::shared_ptr<qor::container::Buffer> message) override
+    {
+        auto const text = message->GetSize() > 4096 ? "<" + std::to_string(message->GetSize()) + " bytes>"
+                                                   : std::string(message->ToStringView());
+        Record("read:" + text);
+    }
+    void OnWrite() override { Record("write"); }
+
+    Events events;
+    std::function<void(Peer&, std::string const&)> next;
+
+private:
+    void Record(std::string const& event)
+    {
+        events.push_back(event);
+        if (next)
+            next(*this, event);
+    }
+};
+
+// The Node server of tests/ws_server.js.
+class NodeWebsocket {
+public:
+    explicit NodeWebsocket(std::vector<std::string> tls = {})
+        : node_((::setenv("NODE_PATH", QOR_NODE_MODULES, 0), "/usr/bin/node"), Arguments(std::move(tls)))
+        , port_(qor::protocol::testing::ListeningPort(node_))
+    {
+        EXPECT_NE(port_, 0) << "node did not start: " << node_.Output();
+    }
+    unsigned short Port() const { return port_; }
+
+private:
+    static std::vector<std::string> Arguments(std::vector<std::string> tls)
+    {
+        tls.insert(tls.begin(), QOR_PROTOCOL_TEST_DIR "/ws_server.js");
+        return tls;
+    }
+
+    qor::protocol::testing::ProcessPeer node_;
+    unsigned short port_;
+};
+
+std::shared_ptr<Peer> MakePlain(boost::asio::io_context& context)
+{
+    return std::make_shared<Peer>(context, Peer::FlagSet{}, ssl::Method::Tls);
+}
+
+TEST(Websocket, ExchangesTextBinaryAndEmptyMessages)
+{
+    NodeWebsocket node;
+    boost::asio::io_context context;
+    auto const peer = MakePlain(context);
+    std::string headers;
+    std::string const big(16 << 20, 'z');
+    peer->next = [&](Peer& self, std::string const& event) {
+        if (event == "connect") {
+            self.Read();
+        } else if (event.starts_with("read:[")) {
+            headers = event.substr(5);
+            self.Write(MakeBuffer("hello"));
+            self.Write(MakeBuffer(""));
+        } else if (event == "read:") {
+            self.SetBinary(true);
+            self.Write(MakeBuffer(std::string("\0\x01\xff", 3)));
+        } else if (event == std::string("read:\0\x01\xff", 8)) {
+            self.Write(MakeBuffer(big));
+        } else if (event == "read:<16777216 bytes>") {
+            self.Close();
+        }
+    };
+    peer->Connect("127.0.0.1", node.Port(), "/chat",
+                  {{"X-B", "2"}, {"X-A", "1"}, {"Host", "example.test:1"}, {"User-Agent", "tester"}});
+    RunFor(context, std::chrono::seconds(20));
+    EXPECT_EQ(peer->events, (Events{"connect", "read:" + headers, "write", "write", "read:hello", "read:", "write",
+                                    std::string("read:\0\x01\xff", 8), "write", "read:<16777216 bytes>"}));
+    // One Host and one User-Agent, the caller's; its own fields in name order.
+    EXPECT_NE(headers.find(R"("Host","example.test:1")"), std::string::npos) << headers;
+    EXPECT_EQ(headers.find("\"Host\"", headers.find("\"Host\"") + 1), std::string::npos) << headers;
+    EXPECT_NE(headers.find(R"("User-Agent","tester")"), std::string::npos) << headers;
+    EXPECT_EQ(headers.find("Boost.Beast"), std::string::npos) << headers;
+    EXPECT_LT(headers.find("X-A"), headers.find("X-B")) << headers;
+}
+
+TEST(Websocket, AnswersPingsAndEndsQuietlyWhenThePeerCloses)
+{
+    NodeWebsocket node;
+    boost::asio::io_context context;
+    auto const peer = MakePlain(context);
+    peer->next = [](Peer& self, std::string const& event) {
+        if (event == "connect")
+            self.Read();
+        else if (event.starts_with("read:["))
+            self.Write(MakeBuffer("ping"));
+        else if (event == "read:pong p1")
+            self.Write(MakeBuffer("close"));
+    };
+    peer->Connect("127.0.0.1", node.Port(), "/", {});
+    RunFor(context);
+    ASSERT_EQ(peer->events.size(), 5u);
+    EXPECT_EQ(peer->events[3], "read:pong p1");
+    EXPECT_EQ(peer->events[4], "write") << "the peer's close is no error";
+}
+
+TEST(Websocket, ThrowingOnReadIsReportedOnceAndStopsEverything)
+{
+    NodeWebsocket node;
+    boost::asio::io_context context;
+    auto const peer = MakePlain(context);
+    peer->next = [](Peer& self, std::string const& event) {
+        if (event == "connect")
+            self.Read();
+        else if (event.starts_with("read:"))
+            throw std::runtime_error("unreadable");
+        else if (event.starts_with("error:"))
+            self.Write(MakeBuffer("dropped")); // inactive now: nothing is sent
+    };
+    peer->Connect("127.0.0.1", node.Port(), "/", {});
+    RunFor(context, std::chrono::seconds(2));
+    ASSERT_EQ(peer->events.size(), 3u);
+    EXPECT_EQ(peer->events[2], "error:unreadable");
+}
+
+TEST(Websocket, ConnectFailureIsReported)
+{
+    boost::asio::io_context context;
+    auto const peer = MakePlain(context);
+    peer->Connect("127.0.0.1", qor::protocol::testing::FreeTcpPort(), "/", {});
+    RunFor(context);
+    EXPECT_EQ(peer->events, (Events{"error:Connection refused"}));
+}
+
+class WebsocketTls : public testing_support::TempDirTest {};
+
+TEST_F(WebsocketTls, VerifiesTheServerUnlessTurnedOff)
+{
+    auto const pem = tls_test::MakeCertificate({{"CN", "localhost"}}, "20240101000000Z", "20991231000000Z");
+    WriteFile("cert.pem", pem.certificate);
+    WriteFile("key.pem", pem.key);
+    ::setenv("SSL_CERT_FILE", (Dir() / "cert.pem").c_str(), 1);
+    NodeWebsocket node({(Dir() / "cert.pem").string(), (Dir() / "key.pem").string()});
+    struct Case {
+        char const* name;
+        std::string host;
+        Peer::FlagSet flags;
+        bool connects;
+    };
+    Case const cases[] = {
+        {"trusted and named", "localhost", {ssl::Flags::UseTls}, true},
+        {"address not in the certificate", "127.0.0.1", {ssl::Flags::UseTls}, false},
+        {"verification turned off", "127.0.0.1", {ssl::Flags::UseTls, ssl::Flags::NoVerifyPeer}, true},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        boost::asio::io_context context;
+        auto const peer = std::make_shared<Peer>(context, row.flags, ssl::Method::Tls);
+        peer->next = [](Peer& self, std::string const& event) {
+            if (event == "connect")
+                self.Close();
+        };
+        peer->Connect(row.host, node.Port(), "/", {});
+        RunFor(context);
+        ASSERT_EQ(peer->events.size(), 1u);
+        if (row.connects)
+            EXPECT_EQ(peer->events[0], "connect");
+        else
+            EXPECT_NE(peer->events[0].find("certificate verify failed"), std::string::npos) << peer->events[0];
+    }
+    ::unsetenv("SSL_CERT_FILE");
+}
+
+} // namespace
+} // namespace qor::protocol::network::http
