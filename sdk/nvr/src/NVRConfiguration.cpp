@@ -1,0 +1,168 @@
+#include <halvoran/application/nvr/NVRConfiguration.h>
+
+#include <halvoran/application/core/LogRecord.h>
+#include <halvoran/application/nvr/NVRSettings.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <utility>
+
+namespace Halvoran::Application::NVR {
+
+namespace {
+
+constexpr char READ_FAILED[] = "Could not read nvr configuration json from file";
+constexpr char WRITE_FAILED[] = "Could not write nvr configuration json to file";
+
+// The settings of the file, each taken on its own.
+constexpr char const* SETTING_KEYS[] = {"array_mode", "reap_time_ms", "index_mode", "rtsp_server_settings",
+                                        "website_settings"};
+
+void LogError(std::string const& text)
+{
+    Core::WriteLogRecord(Core::QZLS_ERROR, [&] { return text; });
+}
+
+} // namespace
+
+NVRConfiguration::NVRConfiguration(Core::DefaultApplicationConfigurationData const& data,
+                                   boost::filesystem::path path, std::shared_ptr<Core::IEncryptedFileManager> store)
+    : DefaultApplicationConfiguration(data), m_path(std::move(path)), m_store(std::move(store))
+{
+    if (!m_store) {
+        throw std::invalid_argument("NVRConfiguration needs a file store");
+    }
+    m_store->Register(m_path);
+    LoadExistingSettings();
+}
+
+Core::Storage::StorageConfiguration NVRConfiguration::StorageConfig() const { return m_storage.Value(); }
+
+Modules::Rtsp::Server::RtspServerConfiguration NVRConfiguration::RTSPServerConfig() const { return m_rtsp.Value(); }
+
+Core::WebSiteConfiguration NVRConfiguration::WebSiteConfig() const { return m_webSite.Value(); }
+
+void NVRConfiguration::SetStorageConfig(Core::Storage::StorageConfiguration const& value, bool keepPending)
+{
+    m_storage.SetValue(value);
+    if (!keepPending && m_storage.HasChanges()) {
+        m_storage.CommitChanges();
+        m_fileBehind = true;
+    }
+}
+
+void NVRConfiguration::SetRTSPServerConfig(Modules::Rtsp::Server::RtspServerConfiguration const& value)
+{
+    m_rtsp.SetValue(value);
+}
+
+void NVRConfiguration::SetWebSiteConfig(Core::WebSiteConfiguration const& value) { m_webSite.SetValue(value); }
+
+bool NVRConfiguration::HasChanges() const
+{
+    return m_storage.HasChanges() || m_rtsp.HasChanges() || m_webSite.HasChanges() ||
+           DefaultApplicationConfiguration::HasChanges();
+}
+
+void NVRConfiguration::CommitChanges()
+{
+    if (!HasChanges() && !m_fileBehind) {
+        return;
+    }
+    try {
+        WriteFile();
+    } catch (std::exception const&) {
+        LogError(WRITE_FAILED);
+        throw;
+    }
+    m_fileBehind = false;
+    CommitOwnValues();
+    DefaultApplicationConfiguration::CommitChanges();
+}
+
+void NVRConfiguration::RollbackChanges()
+{
+    m_storage.RollbackChanges();
+    m_rtsp.RollbackChanges();
+    m_webSite.RollbackChanges();
+    DefaultApplicationConfiguration::RollbackChanges();
+}
+
+void NVRConfiguration::Reset()
+{
+    m_storage.SetValue(Core::Storage::StorageConfiguration());
+    m_rtsp.SetValue(Modules::Rtsp::Server::RtspServerConfiguration());
+    m_webSite.SetValue(Core::WebSiteConfiguration());
+    CommitChanges();
+}
+
+void NVRConfiguration::Refresh() { DefaultApplicationConfiguration::Refresh(); }
+
+void NVRConfiguration::ReadSettingsFromFile()
+{
+    if (!boost::filesystem::exists(m_path)) {
+        WriteSettingsToFile();
+        LogError(READ_FAILED);
+        return;
+    }
+    std::string text;
+    try {
+        text = m_store->Read(m_path);
+    } catch (std::exception const& error) {
+        // A file that is there but cannot be read now (a wrong key, a failing
+        // disk) is kept for a later read rather than replaced.
+        LogError(std::string(READ_FAILED) + ": " + error.what());
+        return;
+    }
+    auto const document = nlohmann::json::parse(text, nullptr, false);
+    if (!document.is_object()) {
+        WriteSettingsToFile();
+        LogError(READ_FAILED);
+        return;
+    }
+    // One bad value costs that value only.
+    bool allValid = true;
+    for (auto const* key : SETTING_KEYS) {
+        auto const member = document.find(key);
+        if (member == document.end()) {
+            continue;
+        }
+        try {
+            FromJson(nlohmann::json{{key, *member}}.dump(), *this);
+        } catch (std::exception const& error) {
+            allValid = false;
+            LogError(std::string(READ_FAILED) + ", " + key + ": " + error.what());
+        }
+    }
+    CommitOwnValues();
+    if (!allValid) {
+        WriteSettingsToFile();
+    }
+}
+
+void NVRConfiguration::WriteSettingsToFile()
+{
+    try {
+        WriteFile();
+        m_fileBehind = false;
+    } catch (std::exception const&) {
+        LogError(WRITE_FAILED);
+    }
+}
+
+void NVRConfiguration::LoadExistingSettings() { ReadSettingsFromFile(); }
+
+void NVRConfiguration::VerifySettings() {}
+
+void NVRConfiguration::WriteFile() { m_store->Write(m_path, ToJson(*this, nullptr, nullptr)); }
+
+void NVRConfiguration::CommitOwnValues()
+{
+    m_storage.CommitChanges();
+    m_rtsp.CommitChanges();
+    m_webSite.CommitChanges();
+}
+
+} // namespace Halvoran::Application::NVR
