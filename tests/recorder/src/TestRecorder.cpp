@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <future>
 #include <list>
@@ -183,6 +184,8 @@ public:
     bool createSucceeds_ = true;
     std::string jsonContent_ = "true";
     bool jsonSuccess_ = true;
+    // Replies of single commands, by class << 16 | id, before the one above.
+    std::map<std::uint32_t, std::pair<std::string, bool>> jsonReplies_;
     std::vector<std::string> timeline_;
     std::size_t openSessions_ = 0;
     std::size_t pings_ = 0;
@@ -439,15 +442,25 @@ private:
         std::lock_guard lock(owner_->mutex_);
         auto& o = *owner_;
         if (frame.serialiser == 1) {
+            auto const scripted = o.jsonReplies_.find(static_cast<std::uint32_t>(frame.commandClass) << 16 |
+                                                      frame.commandId);
+            auto const& [content, success] = scripted != o.jsonReplies_.end()
+                                                  ? scripted->second
+                                                  : std::pair<std::string, bool>(o.jsonContent_, o.jsonSuccess_);
             std::string escaped;
-            for (char c : o.jsonContent_) {
+            for (char c : content) {
                 if (c == '"' || c == '\\') {
                     escaped.push_back('\\');
+                    escaped.push_back(c);
+                } else if (static_cast<unsigned char>(c) < 0x20) {
+                    char code[7];
+                    std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+                    escaped += code;
+                } else {
+                    escaped.push_back(c);
                 }
-                escaped.push_back(c);
             }
-            return std::string("{\"cont\":\"") + escaped + "\",\"success\":" + (o.jsonSuccess_ ? "true" : "false") +
-                   "}";
+            return std::string("{\"cont\":\"") + escaped + "\",\"success\":" + (success ? "true" : "false") + "}";
         }
         auto const key = (frame.commandClass << 16) | frame.commandId;
         switch (key) {
@@ -623,6 +636,13 @@ void TestRecorder::SetJsonReply(std::string content, bool success)
     std::lock_guard lock(impl_->mutex_);
     impl_->jsonContent_ = std::move(content);
     impl_->jsonSuccess_ = success;
+}
+
+void TestRecorder::SetJsonReply(std::uint8_t commandClass, std::uint16_t commandId, std::string content,
+                                bool success)
+{
+    std::lock_guard lock(impl_->mutex_);
+    impl_->jsonReplies_[static_cast<std::uint32_t>(commandClass) << 16 | commandId] = {std::move(content), success};
 }
 
 void TestRecorder::SetTimeline(std::vector<std::string> packets)

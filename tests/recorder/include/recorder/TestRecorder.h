@@ -90,6 +90,8 @@ public:
     void SetCreateSucceeds(bool succeeds);
     // The reply to JSON requests (serialiser 1).
     void SetJsonReply(std::string content, bool success);
+    // The reply to JSON requests of one command, ahead of the one above.
+    void SetJsonReply(std::uint8_t commandClass, std::uint16_t commandId, std::string content, bool success);
     // Bits pushed as timeline packets after a start-query command.
     void SetTimeline(std::vector<std::string> packets);
 

@@ -1,0 +1,34 @@
+// The typed JSON replies a client reads back from the recorder: PTZ status
+// and presets, live channels, NVR sources, channels, tracks, a source's
+// media attributes and a playback channel's time. Each is an instance of
+// SyncWebSocketClient::GetJsonResponse<T>, compiled once here: an empty
+// result on every failure, each failure logged.
+#pragma once
+
+#include <halvoran/application/nvr/RestfulChannel.h>
+#include <halvoran/application/nvr/RestfulNvrSource.h>
+#include <halvoran/application/ptz/PtzPreset.h>
+#include <halvoran/modules/tallow/TallowMediaRecords.h>
+#include <halvoran/modules/tallow/TallowPtzRecords.h>
+#include <halvoran/modules/websocketsdk/clienthelpers/SyncWebSocketClient.h>
+
+#include <vector>
+
+namespace Halvoran::Modules::WebSocketSDK::ClientHelpers {
+
+#define HALVORAN_TYPED_JSON_REPLY(Type)                                                                                 \
+    extern template std::optional<Type> SyncWebSocketClient::GetJsonResponse<Type>(                                    \
+        CommandClass, std::uint16_t, nlohmann::json const&, int);
+
+HALVORAN_TYPED_JSON_REPLY(Tallow::TallowPtzStatus)
+HALVORAN_TYPED_JSON_REPLY(std::vector<Tallow::TallowLiveChannel>)
+HALVORAN_TYPED_JSON_REPLY(std::vector<Application::NVR::RestfulNvrSource>)
+HALVORAN_TYPED_JSON_REPLY(Tallow::TallowGetPlaybackChannelTimeResponse)
+HALVORAN_TYPED_JSON_REPLY(std::vector<Application::NVR::RestfulChannel>)
+HALVORAN_TYPED_JSON_REPLY(std::vector<Application::NVR::RestfulNvrTrackInformation>)
+HALVORAN_TYPED_JSON_REPLY(Application::NVR::RestfulNvrSourceMediaAttributes)
+HALVORAN_TYPED_JSON_REPLY(std::vector<Application::Ptz::PtzPreset>)
+
+#undef HALVORAN_TYPED_JSON_REPLY
+
+} // namespace Halvoran::Modules::WebSocketSDK::ClientHelpers
