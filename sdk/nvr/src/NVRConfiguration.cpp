@@ -102,18 +102,18 @@ void NVRConfiguration::Refresh() { DefaultApplicationConfiguration::Refresh(); }
 
 void NVRConfiguration::ReadSettingsFromFile()
 {
-    if (!boost::filesystem::exists(m_path)) {
-        WriteSettingsToFile();
-        LogError(READ_FAILED);
-        return;
-    }
     std::string text;
     try {
         text = m_store->Read(m_path);
     } catch (std::exception const& error) {
         // A file that is there but cannot be read now (a wrong key, a failing
         // disk) is kept for a later read rather than replaced.
-        LogError(std::string(READ_FAILED) + ": " + error.what());
+        if (boost::filesystem::exists(m_path)) {
+            LogError(std::string(READ_FAILED) + ": " + error.what());
+            return;
+        }
+        WriteSettingsToFile();
+        LogError(READ_FAILED);
         return;
     }
     auto const document = nlohmann::json::parse(text, nullptr, false);
