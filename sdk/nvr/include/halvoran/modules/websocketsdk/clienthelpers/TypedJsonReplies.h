@@ -16,19 +16,21 @@
 
 namespace Halvoran::Modules::WebSocketSDK::ClientHelpers {
 
-#define HALVORAN_TYPED_JSON_REPLY(Type)                                                                                 \
+// The eight model types, for declaring and defining their instances alike.
+#define HALVORAN_TYPED_JSON_REPLIES(REPLY)                                                                              \
+    REPLY(Tallow::TallowPtzStatus)                                                                                      \
+    REPLY(std::vector<Tallow::TallowLiveChannel>)                                                                       \
+    REPLY(std::vector<Application::NVR::RestfulNvrSource>)                                                              \
+    REPLY(Tallow::TallowGetPlaybackChannelTimeResponse)                                                                 \
+    REPLY(std::vector<Application::NVR::RestfulChannel>)                                                                \
+    REPLY(std::vector<Application::NVR::RestfulNvrTrackInformation>)                                                    \
+    REPLY(Application::NVR::RestfulNvrSourceMediaAttributes)                                                            \
+    REPLY(std::vector<Application::Ptz::PtzPreset>)
+
+#define HALVORAN_DECLARE_TYPED_JSON_REPLY(Type)                                                                         \
     extern template std::optional<Type> SyncWebSocketClient::GetJsonResponse<Type>(                                    \
         CommandClass, std::uint16_t, nlohmann::json const&, int);
-
-HALVORAN_TYPED_JSON_REPLY(Tallow::TallowPtzStatus)
-HALVORAN_TYPED_JSON_REPLY(std::vector<Tallow::TallowLiveChannel>)
-HALVORAN_TYPED_JSON_REPLY(std::vector<Application::NVR::RestfulNvrSource>)
-HALVORAN_TYPED_JSON_REPLY(Tallow::TallowGetPlaybackChannelTimeResponse)
-HALVORAN_TYPED_JSON_REPLY(std::vector<Application::NVR::RestfulChannel>)
-HALVORAN_TYPED_JSON_REPLY(std::vector<Application::NVR::RestfulNvrTrackInformation>)
-HALVORAN_TYPED_JSON_REPLY(Application::NVR::RestfulNvrSourceMediaAttributes)
-HALVORAN_TYPED_JSON_REPLY(std::vector<Application::Ptz::PtzPreset>)
-
-#undef HALVORAN_TYPED_JSON_REPLY
+HALVORAN_TYPED_JSON_REPLIES(HALVORAN_DECLARE_TYPED_JSON_REPLY)
+#undef HALVORAN_DECLARE_TYPED_JSON_REPLY
 
 } // namespace Halvoran::Modules::WebSocketSDK::ClientHelpers
