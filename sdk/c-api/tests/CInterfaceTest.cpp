@@ -154,14 +154,16 @@ TEST_F(CInterfaceTest, LostRecorderReportsOnceThenThree)
 
 // What a sanitized build adds to a library: the sanitizer's own symbols (such
 // as __odr_asan.<variable>) and its runtime libraries, which may also take
-// the place of the C library and the loader among the needed ones.
+// the place of the C library and the loader among the needed ones, while the
+// instrumented code may call into the C++ runtime (ThreadSanitizer's).
 bool IsSanitizerArtifact(std::string const& line)
 {
     if (!NVRLINK_SANITIZED) {
         return false;
     }
     for (char const* prefix : {"__odr_asan", "__asan", "__ubsan", "__tsan", "__lsan", "__sanitizer", "libasan.so",
-                               "libubsan.so", "libtsan.so", "libc.so.6", "ld-linux-x86-64.so.2"}) {
+                               "libubsan.so", "libtsan.so", "libc.so.6", "ld-linux-x86-64.so.2", "libstdc++.so.6",
+                               "libgcc_s.so.1"}) {
         if (line.rfind(prefix, 0) == 0) {
             return true;
         }
