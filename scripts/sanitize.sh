@@ -15,13 +15,15 @@ jobs=${JOBS:-$(nproc)}
 modes=("$@")
 [ ${#modes[@]} -gt 0 ] || modes=(address thread)
 
+# The set-up's downloads (mstch's source, the npm packages of the tests) are
+# shared with the sanitizer builds through their _deps folder.
 configure() {
   local dir=$1
   shift
+  mkdir -p "$dir"
+  [ -e "$dir/_deps" ] || ln -s "$PWD/$base/_deps" "$dir/_deps"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
-    "-DCMAKE_C_FLAGS=-O1 -g1" "-DCMAKE_CXX_FLAGS=-O1 -g1" \
-    "-DMSTCH_TARBALL=$PWD/$base/_deps/mstch_1.0.2.orig.tar.gz" \
-    "-DQOR_MUSTACHE_JS=$PWD/$base/_deps/npm/node_modules/mustache/mustache.js" "$@"
+    "-DCMAKE_C_FLAGS=-O1 -g1" "-DCMAKE_CXX_FLAGS=-O1 -g1" "$@"
 }
 
 # The programs whose tests run under ThreadSanitizer.

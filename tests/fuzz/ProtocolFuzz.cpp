@@ -26,14 +26,14 @@ void ResponseHeader(std::string text)
     header.GetContentLength();
     header.GetFieldValues("Set-Cookie");
     if (auto const challenge = header.GetField("WWW-Authenticate"))
-        http::ParseField(*challenge, "");
+        http::authentication::ParseField(*challenge, "");
     for (auto const& [name, value] : header.GetFields())
         header.GetField(name);
 }
 
 void Challenge(std::string const& text)
 {
-    auto const scheme = http::ParseField(text, "session-id");
+    auto const scheme = http::authentication::ParseField(text, "session-id");
     if (scheme)
         scheme->CreateRequest(http::Request(http::request::Method::Get, "/index.html", ""), "admin", "secret");
 }
