@@ -221,6 +221,8 @@ void HttpResponseWriter::WriteResponse(std::ostream& os, HeaderMap& headers, std
 {
     if (code < 100 || code > 999)
         throw std::invalid_argument("Invalid status code");
+    // The caller's map gets the content headers whatever the code.
+    AddDefaultHeaders(headers, contentLength, contentType);
     auto const phrase = StatusPhrase(code);
     std::string head = "HTTP/1.1 " + std::to_string(code) + ' ';
     if (phrase.empty()) {
@@ -232,7 +234,6 @@ void HttpResponseWriter::WriteResponse(std::ostream& os, HeaderMap& headers, std
         os.write(head.data(), static_cast<std::streamsize>(head.size()));
         return;
     }
-    AddDefaultHeaders(headers, contentLength, contentType);
     CheckHeaders(headers);
     head.append(phrase);
     head += "\r\n";

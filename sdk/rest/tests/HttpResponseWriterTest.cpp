@@ -72,6 +72,12 @@ TEST(HttpResponseWriter, CodeWithoutPhrase)
 {
     EXPECT_EQ(Written(std::string("Custom"), 299), "HTTP/1.1 299 Custom\r\nContent-Length: 0\r\n\r\n");
     EXPECT_EQ(Written(299), "HTTP/1.1 299 \r\nContent-Length: 0\r\n\r\n");
+    // The caller's map still gets its content headers; none is written.
+    HeaderMap headers{{"X-One", "1"}};
+    EXPECT_EQ(Written(headers, std::string("Custom"), 299), "HTTP/1.1 299 Custom\r\nContent-Length: 0\r\n\r\n");
+    ASSERT_EQ(headers.size(), 3u);
+    EXPECT_EQ(headers.find("Content-Type")->second, "text/plain");
+    EXPECT_EQ(headers.find("Content-Length")->second, "6");
     for (auto const* body : {"a\r\nSet-Cookie: x=1", "a\nb", "a\x01", "a\x7f"}) {
         SCOPED_TRACE(body);
         std::ostringstream os;
