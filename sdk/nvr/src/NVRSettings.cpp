@@ -7,6 +7,7 @@
 #include <halvoran/application/nvr/NVRConfiguration.h>
 #include <halvoran/modules/device/IDeviceManager.h>
 #include <halvoran/utility/Json.h>
+#include <halvoran/utility/JsonNumber.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -17,7 +18,9 @@ namespace Halvoran::Application::NVR {
 using Core::Storage::StorageConfiguration;
 using Core::Storage::StorageMode;
 using Utility::Json::GetAttributeIfPresent;
+using Utility::Json::GetNumber;
 using Utility::Json::GetOptionalAttribute;
+using Utility::Json::GetOptionalNumber;
 
 namespace {
 
@@ -177,8 +180,8 @@ void to_json(nlohmann::json& json, RestfulRtspSettings const& settings)
 
 void from_json(nlohmann::json const& json, RestfulRtspSettings& settings)
 {
-    settings.max_total_connections = GetOptionalAttribute<int>(json, "max_total_connections");
-    settings.max_connections_per_stream = GetOptionalAttribute<int>(json, "max_connections_per_stream");
+    settings.max_total_connections = GetOptionalNumber<int>(json, "max_total_connections");
+    settings.max_connections_per_stream = GetOptionalNumber<int>(json, "max_connections_per_stream");
 }
 
 void to_json(nlohmann::json& json, RestfulWebSiteSettings const& settings)
@@ -213,7 +216,7 @@ void from_json(nlohmann::json const& json, RestfulNvrSettings& settings)
     // Any number, read signed and kept unsigned, so a negative time is far
     // too large rather than silently small.
     if (auto const* reapTime = PresentMember(json, "reap_time_ms")) {
-        settings.reap_time_ms = static_cast<std::uint64_t>(reapTime->get<std::int64_t>());
+        settings.reap_time_ms = static_cast<std::uint64_t>(GetNumber<std::int64_t>(*reapTime));
     } else {
         settings.reap_time_ms.reset();
     }

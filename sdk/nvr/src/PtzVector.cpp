@@ -1,5 +1,7 @@
 #include <halvoran/application/ptz/PtzVector.h>
 
+#include <halvoran/utility/JsonNumber.h>
+
 namespace Halvoran::Application::Ptz {
 
 namespace {
@@ -23,7 +25,7 @@ void ReadComponent(nlohmann::json const& json, char const* key, std::optional<fl
 {
     auto const member = json.find(key);
     if (member != json.end()) {
-        component = member->get<float>();
+        component = Utility::Json::GetNumber<float>(*member);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <halvoran/application/core/DateTime.h>
 #include <halvoran/utility/Json.h>
+#include <halvoran/utility/JsonNumber.h>
 
 #include <tuple>
 #include <utility>
@@ -9,6 +10,7 @@
 namespace Halvoran::Application::NVR {
 
 using Utility::Json::GetAttributeIfPresent;
+using Utility::Json::GetNumberIfPresent;
 
 RestfulChannel::RestfulChannel(std::string id, std::uint64_t localRecordingStartTime,
                                std::uint64_t localRecordingEndTime, std::uint64_t recordingStartTime,
@@ -44,12 +46,12 @@ void to_json(nlohmann::json& json, RestfulChannel const& channel)
 void from_json(nlohmann::json const& json, RestfulChannel& channel)
 {
     channel.id = GetAttributeIfPresent<std::string>(json, "id", {});
-    channel.recording_start_time = GetAttributeIfPresent<unsigned long>(json, "recording_start_time", 0);
-    channel.recording_end_time = GetAttributeIfPresent<unsigned long>(json, "recording_end_time", 0);
+    channel.recording_start_time = GetNumberIfPresent<std::uint64_t>(json, "recording_start_time", 0);
+    channel.recording_end_time = GetNumberIfPresent<std::uint64_t>(json, "recording_end_time", 0);
     channel.is_active = GetAttributeIfPresent<bool>(json, "is_active", false);
     channel.tracks = GetAttributeIfPresent<std::vector<std::string>>(json, "tracks", {});
-    channel.local_recording_start_time = GetAttributeIfPresent<unsigned long>(json, "local_recording_start_time", 0);
-    channel.local_recording_end_time = GetAttributeIfPresent<unsigned long>(json, "local_recording_end_time", 0);
+    channel.local_recording_start_time = GetNumberIfPresent<std::uint64_t>(json, "local_recording_start_time", 0);
+    channel.local_recording_end_time = GetNumberIfPresent<std::uint64_t>(json, "local_recording_end_time", 0);
 }
 
 void to_json(nlohmann::json& json, RestfulChannels const& channels) { json = {{"channels", channels.channels}}; }

@@ -2,12 +2,14 @@
 
 #include <halvoran/application/core/QzMediaSourceTarget.h>
 #include <halvoran/utility/Json.h>
+#include <halvoran/utility/JsonNumber.h>
 
 #include <tuple>
 
 namespace Halvoran::Application::NVR {
 
 using Utility::Json::GetAttributeIfPresent;
+using Utility::Json::GetNumberIfPresent;
 using Utility::Json::GetOptionalAttribute;
 
 bool operator==(RestfulNvrTrackInformation const& left, RestfulNvrTrackInformation const& right)
@@ -56,9 +58,9 @@ void to_json(nlohmann::json& json, RestfulNvrSourceMediaAttributes const& attrib
 
 void from_json(nlohmann::json const& json, RestfulNvrSourceMediaAttributes& attributes)
 {
-    attributes.width = GetAttributeIfPresent<int>(json, "width", 0);
-    attributes.height = GetAttributeIfPresent<int>(json, "height", 0);
-    attributes.frame_rate_x10 = GetAttributeIfPresent<int>(json, "frame_rate_x10", 0);
+    attributes.width = GetNumberIfPresent<int>(json, "width", 0);
+    attributes.height = GetNumberIfPresent<int>(json, "height", 0);
+    attributes.frame_rate_x10 = GetNumberIfPresent<int>(json, "frame_rate_x10", 0);
 }
 
 namespace {

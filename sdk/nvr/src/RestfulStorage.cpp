@@ -4,6 +4,7 @@
 
 #include <halvoran/application/core/DateTime.h>
 #include <halvoran/utility/Json.h>
+#include <halvoran/utility/JsonNumber.h>
 
 #include <stdexcept>
 #include <utility>
@@ -11,7 +12,10 @@
 namespace Halvoran::Application::NVR {
 
 using Utility::Json::AddOptionalAttribute;
+using Utility::Json::GetNumber;
+using Utility::Json::GetNumbers;
 using Utility::Json::GetOptionalAttribute;
+using Utility::Json::GetOptionalNumber;
 
 namespace {
 
@@ -133,9 +137,9 @@ void from_json(nlohmann::json const& json, RestfulDisk& disk)
 {
     disk.read_only_state = GetOptionalAttribute<RestfulDiskReadOnlyState>(json, "read_only_state");
     disk.local_recording_start_time_ms_from_epoch =
-        GetOptionalAttribute<unsigned long>(json, "local_recording_start_time_ms_from_epoch");
+        GetOptionalNumber<std::uint64_t>(json, "local_recording_start_time_ms_from_epoch");
     disk.local_recording_end_time_ms_from_epoch =
-        GetOptionalAttribute<unsigned long>(json, "local_recording_end_time_ms_from_epoch");
+        GetOptionalNumber<std::uint64_t>(json, "local_recording_end_time_ms_from_epoch");
 }
 
 void to_json(nlohmann::json& json, RestfulDisks const& disks) { json = {{"disks", disks.disks}}; }
@@ -166,19 +170,19 @@ void to_json(nlohmann::json& json, RestfulArray const& array)
 void from_json(nlohmann::json const& json, RestfulArray& array)
 {
     array.recording_start_time_ms_from_epoch =
-        GetOptionalAttribute<unsigned long>(json, "recording_start_time_ms_from_epoch");
-    array.recording_end_time_ms_from_epoch = GetOptionalAttribute<unsigned long>(json, "recording_end_time_ms_from_epoch");
+        GetOptionalNumber<std::uint64_t>(json, "recording_start_time_ms_from_epoch");
+    array.recording_end_time_ms_from_epoch = GetOptionalNumber<std::uint64_t>(json, "recording_end_time_ms_from_epoch");
     array.local_recording_start_time_ms_from_epoch =
-        GetOptionalAttribute<unsigned long>(json, "local_recording_start_time_ms_from_epoch");
+        GetOptionalNumber<std::uint64_t>(json, "local_recording_start_time_ms_from_epoch");
     array.local_recording_end_time_ms_from_epoch =
-        GetOptionalAttribute<unsigned long>(json, "local_recording_end_time_ms_from_epoch");
+        GetOptionalNumber<std::uint64_t>(json, "local_recording_end_time_ms_from_epoch");
     array.array_percent_used = json.at("array_percent_used").get<double>();
-    array.array_size_in_bytes = json.at("array_size_in_bytes").get<std::uint64_t>();
+    array.array_size_in_bytes = GetNumber<std::uint64_t>(json.at("array_size_in_bytes"));
     array.array_recording_status = json.at("array_recording_status").get<RestfulArrayRecordingStatus>();
-    array.array_data_rate_bytes_per_second = json.at("array_data_rate_bytes_per_second").get<int>();
-    array.array_recording_units = json.at("array_recording_units").get<std::vector<int>>();
-    array.usable_array_size_in_bytes = json.at("usable_array_size_in_bytes").get<std::uint64_t>();
-    array.total_array_size_in_bytes = json.at("total_array_size_in_bytes").get<std::uint64_t>();
+    array.array_data_rate_bytes_per_second = GetNumber<int>(json.at("array_data_rate_bytes_per_second"));
+    array.array_recording_units = GetNumbers<int>(json.at("array_recording_units"));
+    array.usable_array_size_in_bytes = GetNumber<std::uint64_t>(json.at("usable_array_size_in_bytes"));
+    array.total_array_size_in_bytes = GetNumber<std::uint64_t>(json.at("total_array_size_in_bytes"));
 }
 
 RestfulDisk AsJsonType(unsigned long slot, Core::StorageSummary summary)

@@ -3,6 +3,7 @@
 #include "TallowJson.h"
 
 #include <halvoran/utility/Json.h>
+#include <halvoran/utility/JsonNumber.h>
 
 #include <utility>
 
@@ -11,6 +12,7 @@ namespace Halvoran::Modules::Tallow {
 using namespace detail;
 using Utility::Json::AddOptionalAttribute;
 using Utility::Json::GetOptionalAttribute;
+using Utility::Json::GetOptionalNumber;
 
 void to_json(nlohmann::json& json, TallowMediaRequest const& value)
 {
@@ -80,8 +82,8 @@ void from_json(nlohmann::json const& json, TallowMediaPlayRequest& value)
     TallowMediaPlayRequest read;
     read.sync_source = ReadUnsigned64(json, "sync_source");
     read.sink_id = ReadString(json, "sink_id");
-    read.start_time_as_ns_since_epoch = GetOptionalAttribute<std::uint64_t>(json, "start_time_as_ns_since_epoch");
-    read.end_time_as_ns_since_epoch = GetOptionalAttribute<std::uint64_t>(json, "end_time_as_ns_since_epoch");
+    read.start_time_as_ns_since_epoch = GetOptionalNumber<std::uint64_t>(json, "start_time_as_ns_since_epoch");
+    read.end_time_as_ns_since_epoch = GetOptionalNumber<std::uint64_t>(json, "end_time_as_ns_since_epoch");
     value = std::move(read);
 }
 

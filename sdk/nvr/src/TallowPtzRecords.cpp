@@ -2,6 +2,8 @@
 
 #include "TallowJson.h"
 
+#include <halvoran/utility/JsonNumber.h>
+
 #include <utility>
 
 namespace Halvoran::Modules::Tallow {
@@ -133,7 +135,7 @@ void from_json(nlohmann::json const& json, TallowPtzContinuousMoveRequest& value
     value.velocity = ReadVector(json.at("velocity"));
     if (auto const member = json.find("duration_ns"); member != json.end()) {
         // Read unsigned and kept bit for bit, so negative counts come back.
-        value.duration_ns = std::chrono::nanoseconds(static_cast<std::int64_t>(member->get<std::uint64_t>()));
+        value.duration_ns = std::chrono::nanoseconds(static_cast<std::int64_t>(Utility::Json::GetNumber<std::uint64_t>(*member)));
     }
 }
 

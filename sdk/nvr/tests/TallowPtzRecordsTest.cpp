@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace Halvoran::Modules::Tallow;
@@ -97,6 +99,37 @@ TEST(TallowPtzRecords, StatusPositionAndFreshObjects)
     to_json(json, TallowChannelRequest{"r", "t", "s"});
     EXPECT_EQ(json.dump(), R"({"request_id":"r","source_id":"s","target_id":"t"})");
     EXPECT_EQ(Json(TallowDeviceRequest{"d"}).get<TallowDeviceRequest>().id, "d");
+}
+
+// A floating number that the member cannot hold is refused, never converted.
+TEST(TallowPtzRecords, NumbersBeyondTheMemberAreRefused)
+{
+    struct Case {
+        char const* document;
+        std::function<void(Json const&)> read;
+    } const cases[] = {
+        {R"({"id":"t","width":1e50,"height":1,"frameratex10":1})", [](Json const& j) { (void)j.get<TallowLiveTrack>(); }},
+        {R"({"id":"t","width":-2147483649.0,"height":1,"frameratex10":1})",
+         [](Json const& j) { (void)j.get<TallowLiveTrack>(); }},
+        {R"({"is_zooming":true,"is_pan_tilting":true,"position":{"pan":1e39}})",
+         [](Json const& j) { (void)j.get<TallowPtzStatus>(); }},
+        {R"({"profile_token":"p","velocity":null,"duration_ns":1.9e19})",
+         [](Json const& j) { (void)j.get<TallowPtzContinuousMoveRequest>(); }},
+        {R"({"profile_token":"p","velocity":null,"duration_ns":-1.5})",
+         [](Json const& j) { (void)j.get<TallowPtzContinuousMoveRequest>(); }},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.document);
+        auto const document = Json::parse(c.document);
+        EXPECT_EQ(MessageOf<Json::out_of_range>([&] { c.read(document); }).rfind(
+                      "[json.exception.out_of_range.406] number overflow converting ", 0),
+                  0u);
+    }
+    auto const edge = Json::parse(R"({"id":"t","width":-2147483648.9,"height":2147483647.9,"frameratex10":0.5})")
+                          .get<TallowLiveTrack>();
+    EXPECT_EQ(edge.width, -2147483647 - 1);
+    EXPECT_EQ(edge.height, 2147483647);
+    EXPECT_EQ(edge.frameratex10, 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <halvoran/application/core/RestfulJsonFields.h>
 #include <halvoran/random/Random.h>
 #include <halvoran/utility/Json.h>
+#include <halvoran/utility/JsonNumber.h>
 
 #include <boost/beast/core/detail/base64.hpp>
 #include <boost/uuid/random_generator.hpp>
@@ -18,7 +19,10 @@ namespace Halvoran::Application::Core {
 
 using Utility::Json::AddOptionalAttribute;
 using Utility::Json::GetAttributeIfPresent;
+using Utility::Json::GetNumber;
+using Utility::Json::GetNumberIfPresent;
 using Utility::Json::GetOptionalAttribute;
+using Utility::Json::GetOptionalNumber;
 
 bool operator==(DeviceInformationSourceProfile const& left, DeviceInformationSourceProfile const& right)
 {
@@ -48,8 +52,8 @@ void from_json(nlohmann::json const& json, DeviceInformationSourceProfile& profi
         throw std::runtime_error("Invalid Profile: Profile Url has invalid format. Should start with a /");
     }
     profile.codec = GetOptionalAttribute<MediaType>(json, "codec");
-    profile.width = GetOptionalAttribute<int>(json, "width");
-    profile.height = GetOptionalAttribute<int>(json, "height");
+    profile.width = GetOptionalNumber<int>(json, "width");
+    profile.height = GetOptionalNumber<int>(json, "height");
     if (profile.width && *profile.width <= 0) {
         throw std::runtime_error("Invalid Profile: Profile Width is invalid");
     }
@@ -134,7 +138,7 @@ DeviceInformation DeviceInformation::FromJson(nlohmann::json const& document, De
         }
     }
 
-    auto const dataRateLimit = GetAttributeIfPresent<unsigned long>(document, "data_rate_limit", 0);
+    auto const dataRateLimit = GetNumberIfPresent<std::uint64_t>(document, "data_rate_limit", 0);
 
     std::string password;
     if (auto given = GetOptionalAttribute<std::string>(document, "password")) {
@@ -153,8 +157,8 @@ DeviceInformation DeviceInformation::FromJson(nlohmann::json const& document, De
                                                                                   Device::OnvifAuthConfiguration::All);
     auto const rtspProtocol =
         GetAttributeIfPresent<Core::RtspProtocol>(document, "rtsp_protocol", Core::RtspProtocol::RtspTcp);
-    auto const mediaPortOverride = GetAttributeIfPresent<unsigned short>(document, "media_port_override", 0);
-    NetworkAddress address(document.at("ip").get<std::string>(), document.at("port").get<std::uint32_t>());
+    auto const mediaPortOverride = GetNumberIfPresent<unsigned short>(document, "media_port_override", 0);
+    NetworkAddress address(document.at("ip").get<std::string>(), GetNumber<std::uint32_t>(document.at("port")));
     auto username = document.at("username").get<std::string>();
 
     return DeviceInformation(std::move(id), type, std::move(address), std::move(username), std::move(password),
