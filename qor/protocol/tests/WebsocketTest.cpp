@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/steady_timer.hpp>
+
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace qor::protocol::network::http {
 namespace {
@@ -156,6 +161,70 @@ TEST(Websocket, ConnectFailureIsReported)
     EXPECT_EQ(peer->events, (Events{"error:Connection refused"}));
 }
 
+TEST(Websocket, KeepAlivePingsAndTheMessageLimit)
+{
+    NodeWebsocket node;
+    boost::asio::io_context context;
+    boost::asio::steady_timer idle(context);
+    auto const peer = MakePlain(context);
+    peer->next = [&](Peer& self, std::string const& event) {
+        if (event == "connect") {
+            self.SetTimeout(std::chrono::seconds(1));
+            self.Read();
+        } else if (event.starts_with("read:[")) {
+            // Idle for several half-limits: pings keep the connection open.
+            idle.expires_after(std::chrono::milliseconds(2500));
+            idle.async_wait([&](auto) { self.Write(MakeBuffer("pings")); });
+        } else if (event.starts_with("read:pings")) {
+            self.Write(MakeBuffer("burst 1 " + std::to_string((16 << 20) + 1)));
+        }
+    };
+    peer->Connect("127.0.0.1", node.Port(), "/", {});
+    RunFor(context, std::chrono::seconds(20));
+    ASSERT_EQ(peer->events.size(), 6u);
+    EXPECT_EQ(peer->events[2], "write");
+    EXPECT_NE(peer->events[3], "read:pings 0");
+    EXPECT_EQ(peer->events[5], "error:The WebSocket message exceeded the locally configured limit");
+}
+
+TEST(Websocket, ContextRunByManyThreads)
+{
+    NodeWebsocket node;
+    boost::asio::io_context context;
+    auto const peer = MakePlain(context);
+    constexpr int Count = 300;
+    std::promise<void> connected;
+    std::promise<void> echoed;
+    int reads = 0;
+    bool inOrder = true;
+    peer->next = [&](Peer& self, std::string const& event) {
+        if (event == "connect") {
+            self.Read();
+        } else if (event.starts_with("read:[")) {
+            connected.set_value();
+        } else if (event.starts_with("read:")) {
+            inOrder = inOrder && event == "read:" + std::to_string(reads);
+            if (++reads == Count)
+                echoed.set_value();
+        }
+    };
+    auto work = boost::asio::make_work_guard(context);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] { context.run(); });
+    peer->Connect("127.0.0.1", node.Port(), "/", {});
+    bool const up = connected.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    for (int i = 0; up && i < Count; ++i)
+        peer->Write(MakeBuffer(std::to_string(i)));
+    bool const done = up && echoed.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    peer->Close();
+    work.reset();
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(done) << peer->events.back();
+    EXPECT_TRUE(inOrder);
+}
+
 class WebsocketTls : public testing_support::TempDirTest {};
 
 TEST_F(WebsocketTls, VerifiesTheServerUnlessTurnedOff)
@@ -193,6 +262,21 @@ TEST_F(WebsocketTls, VerifiesTheServerUnlessTurnedOff)
             EXPECT_NE(peer->events[0].find("certificate verify failed"), std::string::npos) << peer->events[0];
     }
     ::unsetenv("SSL_CERT_FILE");
+}
+
+TEST_F(WebsocketTls, TimeOutLetsGoOfAStalledTlsHandshake)
+{
+    boost::asio::io_context serverContext;
+    boost::asio::ip::tcp::acceptor acceptor(serverContext, {boost::asio::ip::address_v4::loopback(), 0});
+    boost::asio::ip::tcp::socket silent(serverContext);
+    std::thread accept([&] { acceptor.accept(silent); });
+    boost::asio::io_context context;
+    auto const peer = std::make_shared<Peer>(context, Peer::FlagSet{ssl::Flags::UseTls}, ssl::Method::Tls);
+    peer->Connect("localhost", acceptor.local_endpoint().port(), "/", {});
+    RunFor(context, std::chrono::seconds(25));
+    accept.join();
+    EXPECT_EQ(peer->events, (Events{"error:A timeout has occurred"}));
+    EXPECT_EQ(peer.use_count(), 1) << "an operation still holds the connection";
 }
 
 } // namespace

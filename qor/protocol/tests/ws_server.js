@@ -6,6 +6,7 @@
 //   "close"  closes with code 1000
 //   "ping"   pings the client and answers "pong <data>" once the pong came
 //   "burst <n> <size>"  sends n binary messages of size bytes
+//   "pings"  answers "pings <n>", the number of pings the client sent
 const fs = require('fs');
 const { WebSocketServer } = require('ws');
 
@@ -16,6 +17,8 @@ const server = cert
 const wss = new WebSocketServer({ server, maxPayload: 64 << 20 });
 wss.on('connection', (ws, req) => {
   ws.send(JSON.stringify(req.rawHeaders));
+  let pings = 0;
+  ws.on('ping', () => { pings += 1; });
   ws.on('message', (data, isBinary) => {
     const text = isBinary ? '' : data.toString();
     if (text === 'close') return ws.close(1000);
@@ -23,6 +26,7 @@ wss.on('connection', (ws, req) => {
       ws.once('pong', (payload) => ws.send('pong ' + payload.toString()));
       return ws.ping('p1');
     }
+    if (text === 'pings') return ws.send('pings ' + pings);
     if (text.startsWith('burst ')) {
       const [, n, size] = text.split(' ').map(Number);
       const payload = Buffer.alloc(size, 7);

@@ -14,13 +14,16 @@
 //
 // The first failure of most kinds is reported through OnError and makes the
 // object inactive (a failed TCP connect and a time-out are reported without
-// that); Close sends the normal close code. An inactive object reads, writes
-// and closes nothing; a new connection needs a new object.
+// that). Close sends the normal close code on an upgraded connection and
+// drops one that is still being set up; a time-out drops the connection, so
+// nothing that hangs keeps it. An inactive object reads, writes and closes
+// nothing, and what Close or a time-out aborted stays unreported; a new
+// connection needs a new object.
 //
-// No thread of its own: reads run on one strand, writes on another, the rest
-// on the context; run the context on one thread when the class calls
-// SetTimeout or SetBinary while the connection is busy. Every pending
-// operation holds a strong reference: T must be owned by a std::shared_ptr.
+// No thread of its own: every step runs on one strand of the context, so any
+// number of threads may run it and call Connect, Read, Write, Close,
+// SetTimeout and SetBinary. Every pending operation holds a strong
+// reference: T must be owned by a std::shared_ptr.
 #pragma once
 
 #include "qor/protocol/network/ssl/Flags.h"
@@ -29,7 +32,7 @@
 #include <qor/container/Buffer.h>
 
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/io_context_strand.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -103,6 +106,10 @@ private:
     using TlsStream = boost::beast::websocket::stream<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
 
     std::shared_ptr<T> Self() { return static_cast<T*>(this)->shared_from_this(); }
+    void StartRead();
+    // Closes gracefully, or drops the connection when `drop` is set or it is
+    // not upgraded yet.
+    void Shutdown(bool drop);
     void ConnectStep(std::string const& host, unsigned short port, std::string const& target, Headers const& headers);
     void OnTcpConnect(boost::system::error_code const& error, std::string const& host, unsigned short port,
                       std::string const& target, Headers const& headers);
@@ -110,9 +117,9 @@ private:
     void CancelTimeout();
     void ReportOnce(std::string const& error);
 
-    boost::asio::io_context& context_;
-    boost::asio::io_context::strand read_strand_;
-    boost::asio::io_context::strand write_strand_;
+    // The executor of every step: Beast's stream wants all of its operations
+    // on one strand.
+    boost::asio::strand<boost::asio::io_context::executor_type> strand_;
     FlagSet flags_;
     std::optional<boost::asio::ssl::context> tls_context_;
     std::variant<PlainStream, TlsStream> stream_;

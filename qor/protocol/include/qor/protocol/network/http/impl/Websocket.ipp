@@ -4,7 +4,6 @@
 #include "qor/protocol/network/ssl/detail/ClientSetup.h"
 
 #include <boost/algorithm/string/predicate.hpp>
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -16,17 +15,15 @@ namespace qor::protocol::network::http {
 
 template <typename T>
 Websocket<T>::Websocket(boost::asio::io_context& context, FlagSet flags, ssl::Method method)
-    : context_(context)
-    , read_strand_(context)
-    , write_strand_(context)
+    : strand_(boost::asio::make_strand(context))
     , flags_(flags)
-    , stream_(std::in_place_type<PlainStream>, context)
-    , timer_(context)
-    , resolver_(context)
+    , stream_(std::in_place_type<PlainStream>, strand_)
+    , timer_(strand_)
+    , resolver_(strand_)
 {
     if (!flags_.Test(ssl::Flags::UseTls))
         return;
-    stream_.template emplace<TlsStream>(context_, tls_context_.emplace(ssl::detail::MakeClientContext(method)));
+    stream_.template emplace<TlsStream>(strand_, tls_context_.emplace(ssl::detail::MakeClientContext(method)));
 }
 
 template <typename T>
@@ -37,8 +34,8 @@ void Websocket<T>::OnError(std::string const&)
 template <typename T>
 void Websocket<T>::Connect(std::string host, unsigned short port, std::string target, Headers headers)
 {
-    boost::asio::dispatch(context_, [self = Self(), host = std::move(host), port, target = std::move(target),
-                                     headers = std::move(headers)] { self->ConnectStep(host, port, target, headers); });
+    boost::asio::dispatch(strand_, [self = Self(), host = std::move(host), port, target = std::move(target),
+                                    headers = std::move(headers)] { self->ConnectStep(host, port, target, headers); });
 }
 
 template <typename T>
@@ -96,6 +93,9 @@ void Websocket<T>::OnTcpConnect(boost::system::error_code const& error, std::str
                                 std::string const& target, Headers const& headers)
 {
     CancelTimeout();
+    // A connect that Close or the time-out aborted stays quiet.
+    if (!active_)
+        return;
     if (error) {
         static_cast<T*>(this)->OnError(error.message());
         return;
@@ -123,7 +123,8 @@ void Websocket<T>::OnSslHandshake(boost::system::error_code const& error, std::s
         ReportOnce(error.message());
         return;
     }
-    Handshake(host, port, target, headers);
+    if (active_)
+        Handshake(host, port, target, headers);
 }
 
 template <typename T>
@@ -170,20 +171,21 @@ void Websocket<T>::OnHandshake(boost::system::error_code const& error)
 template <typename T>
 void Websocket<T>::Read()
 {
+    boost::asio::post(strand_, [self = Self()] { self->StartRead(); });
+}
+
+template <typename T>
+void Websocket<T>::StartRead()
+{
     if (!active_)
         return;
-    boost::asio::post(read_strand_, [self = Self()] {
-        std::visit(
-            [&](auto& stream) {
-                stream.async_read(self->read_buffer_,
-                                  boost::asio::bind_executor(
-                                      self->read_strand_,
-                                      [self](boost::system::error_code const& error, std::size_t bytes) {
-                                          self->HandleRead(error, bytes);
-                                      }));
-            },
-            self->stream_);
-    });
+    std::visit(
+        [&](auto& stream) {
+            stream.async_read(read_buffer_, [self = Self()](boost::system::error_code const& error, std::size_t bytes) {
+                self->HandleRead(error, bytes);
+            });
+        },
+        stream_);
 }
 
 template <typename T>
@@ -206,15 +208,15 @@ void Websocket<T>::HandleRead(boost::system::error_code const& error, std::size_
         ReportOnce(e.what());
         return;
     }
-    Read();
+    StartRead();
 }
 
 template <typename T>
 void Websocket<T>::Write(std::shared_ptr<qor::container::Buffer> buffer)
 {
-    if (!active_)
-        return;
-    boost::asio::post(write_strand_, [self = Self(), buffer = std::move(buffer)]() mutable {
+    boost::asio::post(strand_, [self = Self(), buffer = std::move(buffer)]() mutable {
+        if (!self->active_)
+            return;
         bool const idle = self->write_queue_.empty();
         self->write_queue_.push_back(std::move(buffer));
         if (idle) {
@@ -232,11 +234,9 @@ void Websocket<T>::WriteFront()
     std::visit(
         [&](auto& stream) {
             stream.binary(binary_);
-            stream.async_write(bytes, boost::asio::bind_executor(
-                                          write_strand_, [self = Self()](boost::system::error_code const& error,
-                                                                         std::size_t written) {
-                                              self->HandleWrite(error, written);
-                                          }));
+            stream.async_write(bytes, [self = Self()](boost::system::error_code const& error, std::size_t written) {
+                self->HandleWrite(error, written);
+            });
         },
         stream_);
 }
@@ -260,17 +260,32 @@ void Websocket<T>::HandleWrite(boost::system::error_code const& error, std::size
 template <typename T>
 void Websocket<T>::Close()
 {
-    if (!active_)
-        return;
-    active_ = false;
-    boost::asio::dispatch(context_, [self = Self()] {
-        std::visit(
-            [&](auto& stream) {
-                stream.async_close(boost::beast::websocket::close_code::normal,
-                                   [self](boost::system::error_code const& error) { self->HandleClose(error); });
-            },
-            self->stream_);
+    boost::asio::dispatch(strand_, [self = Self()] {
+        if (!self->active_)
+            return;
+        self->active_ = false;
+        self->Shutdown(false);
     });
+}
+
+template <typename T>
+void Websocket<T>::Shutdown(bool drop)
+{
+    resolver_.cancel();
+    std::visit(
+        [&](auto& stream) {
+            if (drop || !stream.is_open()) {
+                // Nothing to close gracefully, or no time left: what is pending
+                // (a connect, a handshake, a stalled write) ends now, quietly.
+                boost::system::error_code ignored;
+                boost::beast::get_lowest_layer(stream).socket().close(ignored);
+                return;
+            }
+            // A pending read receives the peer's answer to the close.
+            stream.async_close(boost::beast::websocket::close_code::normal,
+                               [self = Self()](boost::system::error_code const& error) { self->HandleClose(error); });
+        },
+        stream_);
 }
 
 template <typename T>
@@ -288,13 +303,15 @@ void Websocket<T>::SetTimeout(Duration const& timeout)
     option.handshake_timeout = timeout;
     option.idle_timeout = timeout;
     option.keep_alive_pings = true;
-    std::visit([&](auto& stream) { stream.set_option(option); }, stream_);
+    boost::asio::dispatch(strand_, [self = Self(), option] {
+        std::visit([&](auto& stream) { stream.set_option(option); }, self->stream_);
+    });
 }
 
 template <typename T>
 void Websocket<T>::SetBinary(bool binary)
 {
-    binary_ = binary;
+    boost::asio::dispatch(strand_, [self = Self(), binary] { self->binary_ = binary; });
 }
 
 template <typename T>
@@ -306,7 +323,8 @@ void Websocket<T>::StartTimeout()
         if (error || generation != self->timer_generation_)
             return;
         static_cast<T*>(self.get())->OnError("A timeout has occurred");
-        self->Close();
+        self->active_ = false;
+        self->Shutdown(true);
     });
 }
 
