@@ -6,159 +6,216 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <thread>
 
 namespace qor::protocol::network::http::sse {
 namespace {
 
-using FieldType = ServerSentEvent::FieldType;
+using qor::protocol::testing::ProcessPeer;
 using qor::protocol::testing::RunFor;
+using Field = ServerSentEvent::FieldType;
+using Events = std::vector<std::string>;
 
-// The Node server of tests/sse_server.js, on the given loopback address.
-class NodeEvents {
+// "event=… data=… id=… retry=…" with the fields the event has.
+std::string Describe(ServerSentEvent const& event)
+{
+    std::string text;
+    for (auto const& [type, name] : {std::pair{Field::Event, "event"}, std::pair{Field::Data, "data"},
+                                     std::pair{Field::Id, "id"}, std::pair{Field::Retry, "retry"}}) {
+        if (event.HasField(type))
+            text += (text.empty() ? "" : " ") + std::string(name) + "=" + event.GetField(type);
+    }
+    return text;
+}
+
+// The Node server of tests/sse_server.js on a free port of 127.0.0.1 and ::1.
+class EventServer {
 public:
-    explicit NodeEvents(std::string const& address = "127.0.0.1")
-        : node_("/usr/bin/node", {QOR_PROTOCOL_TEST_DIR "/sse_server.js", address})
-        , port_(qor::protocol::testing::ListeningPort(node_))
+    EventServer()
+        : port_(qor::protocol::testing::FreeTcpPort())
+        , peer_("/usr/bin/node", {QOR_PROTOCOL_TEST_DIR "/sse_server.js", std::to_string(port_)})
     {
-        EXPECT_NE(port_, 0) << "node did not start: " << node_.Output();
+        for (int i = 0; i < 500 && peer_.Output().find("ready") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (peer_.Output().find("ready") == std::string::npos)
+            throw std::runtime_error("the event-stream server did not start: " + peer_.Output());
     }
     unsigned short Port() const { return port_; }
 
 private:
-    qor::protocol::testing::ProcessPeer node_;
-    unsigned short port_ = 0;
+    unsigned short port_;
+    ProcessPeer peer_;
 };
 
-// Follows one stream to its end and keeps what arrived.
-struct Stream {
-    std::vector<ServerSentEvent> events;
-    std::vector<std::string> errors;
-
-    void Follow(std::string const& address, unsigned short port, std::string const& target)
+// A client whose events and errors land in two lists.
+struct Follower {
+    explicit Follower(boost::asio::io_context& context, std::size_t limit = Client::DefaultEventLimit)
+        : client(
+              context, [this](ServerSentEvent event) { OnEvent(std::move(event)); },
+              [this](std::string const& error) { errors.push_back(error); }, limit)
     {
-        boost::asio::io_context context;
-        Client client(
-            context, [this](ServerSentEvent event) { events.push_back(std::move(event)); },
-            [this](std::string const& error) { errors.push_back(error); });
-        auto connected = client.Connect(address, port, target);
-        RunFor(context, std::chrono::seconds(20));
-        connected.get();
     }
+    void OnEvent(ServerSentEvent event)
+    {
+        events.push_back(Describe(event));
+        if (next)
+            next(event);
+    }
+
+    Events events;
+    Events errors;
+    std::function<void(ServerSentEvent const&)> next;
+    Client client;
 };
 
-std::string Field(ServerSentEvent const& event, FieldType type)
+TEST(SseClient, FollowsChunkedSizedAndCloseEndedStreamsAlike)
 {
-    return event.HasField(type) ? event.GetField(type) : "(none)";
-}
-
-TEST(SseClient, ReadsTheStreamAsTheStandardHasIt)
-{
-    NodeEvents node;
-    Stream stream;
-    stream.Follow("127.0.0.1", node.Port(), "/standard");
-    EXPECT_EQ(stream.errors, std::vector<std::string>{});
-    ASSERT_EQ(stream.events.size(), 4u);
-    EXPECT_EQ(Field(stream.events[0], FieldType::Event), "update");
-    EXPECT_EQ(Field(stream.events[0], FieldType::Data), "line one\nline two");
-    EXPECT_EQ(Field(stream.events[0], FieldType::Id), "7");
-    EXPECT_EQ(Field(stream.events[0], FieldType::Retry), "1000");
-    EXPECT_EQ(Field(stream.events[1], FieldType::Data), "cr ends");
-    EXPECT_EQ(Field(stream.events[2], FieldType::Data), "no space");
-    EXPECT_EQ(Field(stream.events[2], FieldType::Event), "(none)");
-    EXPECT_EQ(Field(stream.events[3], FieldType::Data), "split");
-}
-
-TEST(SseClient, LongStreamsHaveNoTotalLimit)
-{
-    NodeEvents node;
-    Stream stream;
-    // About 12 MiB of events, past any whole-body limit.
-    stream.Follow("127.0.0.1", node.Port(), "/many?n=20000");
-    EXPECT_EQ(stream.errors, std::vector<std::string>{});
-    ASSERT_EQ(stream.events.size(), 20000u);
-    EXPECT_EQ(Field(stream.events.back(), FieldType::Id), "20000");
-    EXPECT_EQ(Field(stream.events.back(), FieldType::Data), std::string(580, 'x'));
-}
-
-TEST(SseClient, UnchunkedBodiesAndErrorStatusesStillStream)
-{
-    NodeEvents node;
-    Stream plain;
-    plain.Follow("127.0.0.1", node.Port(), "/plain");
-    ASSERT_EQ(plain.events.size(), 2u);
-    EXPECT_EQ(Field(plain.events[0], FieldType::Data), "a");
-    EXPECT_EQ(Field(plain.events[1], FieldType::Data), "b");
-
-    Stream missing;
-    missing.Follow("127.0.0.1", node.Port(), "/missing");
-    ASSERT_EQ(missing.events.size(), 1u);
-    EXPECT_EQ(Field(missing.events[0], FieldType::Data), "not found");
-}
-
-TEST(SseClient, OversizedEventIsReportedAndEndsTheStream)
-{
-    NodeEvents node;
-    Stream stream;
-    stream.Follow("127.0.0.1", node.Port(), "/large");
-    EXPECT_TRUE(stream.events.empty());
-    EXPECT_EQ(stream.errors, std::vector<std::string>{"Event larger than 1048576 bytes"});
-}
-
-TEST(SseClient, ThrowingEventCallbackDisconnects)
-{
-    NodeEvents node;
-    boost::asio::io_context context;
-    std::vector<std::string> errors;
-    int events = 0;
-    Client client(
-        context,
-        [&](ServerSentEvent) {
-            ++events;
-            throw std::runtime_error("not wanted");
-        },
-        [&](std::string const& error) { errors.push_back(error); });
-    client.Connect("127.0.0.1", node.Port(), "/many?n=100");
-    RunFor(context);
-    EXPECT_EQ(events, 1);
-    EXPECT_EQ(errors, std::vector<std::string>{"not wanted"});
-}
-
-TEST(SseClient, IPv6AndConnectFailures)
-{
-    NodeEvents node("::1");
-    Stream stream;
-    stream.Follow("::1", node.Port(), "/missing");
-    EXPECT_EQ(stream.events.size(), 1u);
-
-    Stream refused;
-    refused.Follow("127.0.0.1", qor::protocol::testing::FreeTcpPort(), "/");
-    EXPECT_EQ(refused.errors, std::vector<std::string>{"Connection refused"});
-
-    boost::asio::io_context context;
-    Client client(context, nullptr, nullptr);
-    EXPECT_THROW(client.Connect("localhost", 80, "/"), boost::system::system_error);
-    EXPECT_THROW(client.Connect("127.0.0.1", 80, "/"), std::future_error);
-}
-
-TEST(SseClient, DisconnectEndsTheStream)
-{
-    NodeEvents node;
-    boost::asio::io_context context;
-    std::vector<std::string> errors;
-    int events = 0;
-    auto client = std::make_unique<Client>(
-        context, [&](ServerSentEvent) { ++events; }, [&](std::string const& error) { errors.push_back(error); });
-    client->Connect("127.0.0.1", node.Port(), "/standard");
-    // Disconnect once the first event is in.
-    while (events == 0 && context.run_one_for(std::chrono::seconds(5))) {
+    EventServer server;
+    Events const expected{"event=update data=42 id=7 retry=1000", "data=first line", "data=cr line",
+                          "data=split across reads", "data=a id=8", "data=b", "data=last"};
+    for (auto const* mode : {"chunked", "length", "close"}) {
+        SCOPED_TRACE(mode);
+        boost::asio::io_context context;
+        Follower follower(context);
+        auto connected = follower.client.Connect("127.0.0.1", server.Port(), std::string("/script?mode=") + mode);
+        RunFor(context);
+        EXPECT_NO_THROW(connected.get());
+        EXPECT_EQ(follower.events, expected);
+        EXPECT_EQ(follower.errors, Events{});
     }
-    client->Disconnect();
-    auto const delivered = events;
-    client.reset();
+}
+
+TEST(SseClient, LongStreamHasNoTotalLimit)
+{
+    EventServer server;
+    boost::asio::io_context context;
+    Follower follower(context);
+    // 20,000 events of 500 bytes: more than 8 MiB in all.
+    follower.client.Connect("127.0.0.1", server.Port(), "/many?count=20000&size=500");
+    RunFor(context, std::chrono::seconds(30));
+    ASSERT_EQ(follower.events.size(), 20000u);
+    EXPECT_EQ(follower.events.back(), "data=" + std::string(500, 'x') + " id=19999");
+    EXPECT_EQ(follower.errors, Events{});
+}
+
+TEST(SseClient, SendsOneGetWithItsThreeFields)
+{
+    EventServer server;
+    struct Case {
+        char const* address;
+        char const* host;
+    };
+    for (auto const& row : {Case{"127.0.0.1", "127.0.0.1"}, Case{"::1", "[::1]"}}) {
+        SCOPED_TRACE(row.address);
+        boost::asio::io_context context;
+        Follower follower(context);
+        follower.client.Connect(row.address, server.Port(), "/request?x=1");
+        RunFor(context);
+        ASSERT_EQ(follower.events.size(), 4u) << follower.errors.size();
+        EXPECT_EQ(follower.events[0], "data=GET /request?x=1 HTTP/1.1");
+        EXPECT_EQ(follower.events[1], std::string("data=Host: ") + row.host);
+        EXPECT_EQ(follower.events[2], "data=Content-Type: text/event-stream");
+        EXPECT_EQ(follower.events[3].rfind("data=User-Agent: Boost.Beast/", 0), 0u) << follower.events[3];
+    }
+}
+
+TEST(SseClient, ErrorStatusStillDeliversTheEvents)
+{
+    EventServer server;
+    boost::asio::io_context context;
+    Follower follower(context);
+    follower.client.Connect("127.0.0.1", server.Port(), "/status404");
     RunFor(context);
-    // The read after the close fails once (aborted, or on the closed socket).
-    EXPECT_EQ(errors.size(), 1u);
-    EXPECT_EQ(events, delivered);
+    EXPECT_EQ(follower.events, (Events{"data=x", "data=y"}));
+    EXPECT_EQ(follower.errors, Events{});
+}
+
+TEST(SseClient, FailedEventsAreReportedOnceAndDisconnect)
+{
+    EventServer server;
+    struct Case {
+        char const* name;
+        std::string target;
+        std::size_t limit;
+        bool throwing;
+        Events events;
+        Events errors;
+    };
+    Case const cases[] = {
+        {"no known field", "/invalid", Client::DefaultEventLimit, false, {}, {"Invalid data"}},
+        {"event over the limit", "/big?size=1019", 1024, false, {}, {"Event larger than 1024 bytes"}},
+        {"event at the limit", "/big?size=1018", 1024, false, {"data=" + std::string(1018, 'x')}, {}},
+        {"event callback throws", "/hold", Client::DefaultEventLimit, true, {"data=one"}, {"callback failed"}},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        boost::asio::io_context context;
+        Follower follower(context, row.limit);
+        if (row.throwing)
+            follower.next = [](ServerSentEvent const&) { throw std::runtime_error("callback failed"); };
+        follower.client.Connect("127.0.0.1", server.Port(), row.target);
+        RunFor(context);
+        EXPECT_EQ(follower.events, row.events);
+        EXPECT_EQ(follower.errors, row.errors);
+    }
+}
+
+TEST(SseClient, DisconnectAbortsThePendingRead)
+{
+    EventServer server;
+    boost::asio::io_context context;
+    boost::asio::steady_timer soon(context);
+    Follower follower(context);
+    follower.next = [&](ServerSentEvent const&) {
+        soon.expires_after(std::chrono::milliseconds(20));
+        soon.async_wait([&](auto) { follower.client.Disconnect(); });
+    };
+    follower.client.Connect("127.0.0.1", server.Port(), "/hold");
+    RunFor(context);
+    EXPECT_EQ(follower.events, Events{"data=one"});
+    EXPECT_EQ(follower.errors, Events{"Operation canceled"});
+}
+
+TEST(SseClient, DestroyedHandleKeepsTheStreamGoing)
+{
+    EventServer server;
+    boost::asio::io_context context;
+    Events events;
+    {
+        Client client(context, [&](ServerSentEvent event) { events.push_back(Describe(event)); }, {});
+        client.Connect("127.0.0.1", server.Port(), "/hold");
+    }
+    RunFor(context);
+    EXPECT_EQ(events, (Events{"data=one", "data=two"}));
+}
+
+TEST(SseClient, ConnectFailuresAndRefusals)
+{
+    boost::asio::io_context context;
+    Follower follower(context);
+    EXPECT_THROW(follower.client.Connect("localhost", 80, "/"), boost::system::system_error);
+    auto connected = follower.client.Connect("127.0.0.1", qor::protocol::testing::FreeTcpPort(), "/");
+    try {
+        follower.client.Connect("127.0.0.1", 1, "/");
+        ADD_FAILURE() << "a second Connect was accepted";
+    } catch (std::future_error const& e) {
+        EXPECT_EQ(e.code(), std::future_errc::future_already_retrieved);
+    }
+    RunFor(context);
+    EXPECT_NO_THROW(connected.get());
+    EXPECT_EQ(follower.errors, Events{"Connection refused"});
+}
+
+TEST(SseClient, ExceptionFromTheErrorCallbackReachesTheFuture)
+{
+    boost::asio::io_context context;
+    Client client(context, {}, [](std::string const& error) { throw std::runtime_error("seen: " + error); });
+    auto connected = client.Connect("127.0.0.1", qor::protocol::testing::FreeTcpPort(), "/");
+    RunFor(context);
+    EXPECT_EQ(testing_support::MessageOf<std::runtime_error>([&] { connected.get(); }), "seen: Connection refused");
 }
 
 } // namespace

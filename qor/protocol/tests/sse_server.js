@@ -1,46 +1,91 @@
-// Event streams for the server-sent-events client's tests. Listens on a free
-// loopback port, prints "listening <port>", and serves:
-//   /standard  comments, CR LF and CR line ends, multi-line data, ids, retry,
-//              a comment-only block and an event split across writes
-//   /many?n=N  N events of about 600 bytes each, written in large batches
-//   /large     one event of 2 MiB
-//   /plain     a body without chunked coding, ended by the close, with a
-//              blank line split between two writes
-//   /missing   status 404 with one event
+// An event-stream server for the tests, on Node's http module.
+//   node sse_server.js <port>
+// Listens on 127.0.0.1 and ::1 and prints "ready" once both listen.
+//   /script?mode=chunked|length|close  the script below, piece by piece
+//   /many?count=<c>&size=<n>           c events "id: i" with n bytes of data
+//   /status404                         two events under status 404
+//   /invalid                           a block without a known field, then an event
+//   /big?size=<n>                      one event with n bytes of data
+//   /hold                              one event, a second after 200 ms, then the end
+//   /request                           one event per line of the request's header
+'use strict';
 const http = require('http');
 
-const server = http.createServer((req, res) => {
+// Comments, CRLF and CR line ends, several data lines, ids and retry, and
+// events and line ends split between pieces sent apart.
+const script = [
+  ': welcome\n\n',
+  'event: update\r\ndata: 42\r\nid: 7\r\nretry: 1000\r\n\r\n',
+  'data: first line\ndata: second line\n\n',
+  'data: cr line\r\rdata: split',
+  ' across reads\r',
+  '\n\r\n',
+  'id: 8\ndata: a\n\ndata: b\n\n',
+  ': keep-alive\n\n',
+  'data: last\n\n',
+];
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const type = { 'Content-Type': 'text/event-stream' };
+
+async function handle(req, res) {
   const url = new URL(req.url, 'http://x');
-  const headers = { 'Content-Type': 'text/event-stream', 'X-Seen-Content-Type': req.headers['content-type'] || '' };
-  if (url.pathname === '/standard') {
-    res.writeHead(200, headers);
-    res.write(': a comment first\n\n');
-    res.write('event: update\r\ndata: line one\r\ndata: line two\r\nid: 7\r\nretry: 1000\r\n\r\n');
-    res.write('data: cr ends\r\rdata:no space\n\n');
-    res.write(': keep-alive\n\n');
-    res.write('data: spl');
-    setTimeout(() => { res.write('it\n'); setTimeout(() => res.end('\n'), 20); }, 20);
-  } else if (url.pathname === '/many') {
-    res.writeHead(200, headers);
-    const n = Number(url.searchParams.get('n'));
-    const filler = 'x'.repeat(580);
-    let batch = '';
-    for (let i = 1; i <= n; ++i) {
-      batch += `id: ${i}\ndata: ${filler}\n\n`;
-      if (batch.length > 1 << 20) { res.write(batch); batch = ''; }
+  const query = (name) => Number(url.searchParams.get(name));
+  if (url.pathname === '/script') {
+    const mode = url.searchParams.get('mode');
+    const write = (text) => (mode === 'close' ? req.socket.write(text) : res.write(text));
+    if (mode === 'close') {
+      req.socket.write('HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n');
+    } else if (mode === 'length') {
+      res.writeHead(200, { ...type, 'Content-Length': Buffer.byteLength(script.join('')) });
+    } else {
+      res.writeHead(200, type);
     }
-    res.end(batch);
-  } else if (url.pathname === '/large') {
-    res.writeHead(200, headers);
-    res.end('data: ' + 'y'.repeat(2 << 20) + '\n\n');
-  } else if (url.pathname === '/plain') {
-    res.useChunkedEncodingByDefault = false;
-    res.writeHead(200, { ...headers, Connection: 'close' });
-    res.write('data: a\n');
-    setTimeout(() => res.end('\ndata: b\n\n'), 20);
+    for (const piece of script) {
+      write(piece);
+      await sleep(30);
+    }
+    if (mode === 'close') req.socket.end();
+    else res.end();
+  } else if (url.pathname === '/many') {
+    res.writeHead(200, type);
+    const data = 'x'.repeat(query('size'));
+    for (let i = 0; i < query('count'); i += 1) {
+      if (!res.write(`id: ${i}\ndata: ${data}\n\n`)) await new Promise((resolve) => res.once('drain', resolve));
+    }
+    res.end();
+  } else if (url.pathname === '/status404') {
+    res.writeHead(404, type);
+    res.end('data: x\n\ndata: y\n\n');
+  } else if (url.pathname === '/invalid') {
+    res.writeHead(200, type);
+    res.write('foo: 1\n\n');
+    await sleep(100);
+    res.end('data: never\n\n');
+  } else if (url.pathname === '/big') {
+    res.writeHead(200, type);
+    res.end(`data: ${'x'.repeat(query('size'))}\n\n`);
+  } else if (url.pathname === '/hold') {
+    res.writeHead(200, type);
+    res.write('data: one\n\n');
+    await sleep(200);
+    res.end('data: two\n\n');
+  } else if (url.pathname === '/request') {
+    res.writeHead(200, type);
+    let text = `data: ${req.method} ${req.url} HTTP/${req.httpVersion}\n\n`;
+    for (let i = 0; i < req.rawHeaders.length; i += 2) text += `data: ${req.rawHeaders[i]}: ${req.rawHeaders[i + 1]}\n\n`;
+    res.end(text);
   } else {
-    res.writeHead(404, headers);
-    res.end('data: not found\n\n');
+    res.writeHead(404);
+    res.end();
   }
-});
-server.listen(0, process.argv[2] || '127.0.0.1', () => console.log('listening ' + server.address().port));
+}
+
+const port = Number(process.argv[2]);
+let listening = 0;
+for (const host of ['127.0.0.1', '::1']) {
+  http.createServer(handle).listen(port, host, () => {
+    listening += 1;
+    if (listening === 2) console.log('ready');
+  });
+}

@@ -1,20 +1,24 @@
-// sse::Client: follows a stream of server-sent events over plain HTTP/1.1
-// from a numeric IPv4 or IPv6 address, on the caller's io_context.
+// Client: follows a stream of server-sent events over plain HTTP/1.1 from a
+// numeric IPv4 or IPv6 address, on the caller's io_context.
 //
-// It sends one GET for the target, reads the response header (at most 8 KiB;
-// the status is not examined) and then the body for as long as the stream
-// lasts, with no limit on its total size. The body, chunked or not, is read
-// as the event-stream standard has it: lines end at CR LF, LF or CR, a blank
-// line ends an event, comment lines (":") are skipped, data lines are joined
-// with LF. Each event reaches the event callback as a ServerSentEvent; one
-// event may hold at most MaxEventSize bytes. Every failure reaches the error
-// callback as text; the end of the body ends the stream without a report.
-// A failed event (too large, or an event callback that throws) is reported
-// and disconnects. There is no TLS, name resolution, timer or reconnection.
+// Connect sends one GET and then reads the response body for as long as the
+// stream lasts, whatever the status and whether or not it is chunked. The
+// body is cut into events by blank lines (LF, CRLF and CR line ends alike);
+// comment lines are dropped, a block of comments only is no event, and each
+// other block is parsed with ServerSentEvent::FromBuffer and handed to the
+// event callback. A long stream has no total limit, but one event is
+// limited to `eventLimit` bytes.
 //
-// No lock and no strand: run the context on one thread, or keep Connect,
-// Disconnect and the callbacks apart otherwise. Destroying the handle does
-// not end the stream: call Disconnect first.
+// Every failure reaches the error callback as text, once, and ends the
+// stream: a failed connect, write or read (also Disconnect's abort of the
+// pending read), a block that FromBuffer refuses ("Invalid data"), an event
+// over the limit, or an exception from the event callback (the last three
+// also disconnect). The end of the body ends the stream without a report.
+// There is no name resolution, TLS, timer or reconnection.
+//
+// No lock: run the context on one thread, or keep Connect and Disconnect from
+// running beside the client's handlers, in which both callbacks run.
+// Destroying the handle does not stop the stream: call Disconnect first.
 #pragma once
 
 #include "qor/protocol/Export.h"
@@ -34,21 +38,23 @@ class QOR_PROTOCOL_API Client {
 public:
     class Impl;
 
-    static constexpr std::size_t MaxEventSize = 1 << 20;
+    static constexpr std::size_t DefaultEventLimit = 8u << 20;
 
+    // Does nothing on the network yet; either callback may be empty.
     Client(boost::asio::io_context& context, std::function<void(ServerSentEvent)> onEvent,
-           std::function<void(std::string const& message)> onError);
+           std::function<void(std::string const& message)> onError, std::size_t eventLimit = DefaultEventLimit);
     Client(Client const&) = delete;
     Client& operator=(Client const&) = delete;
     ~Client();
 
-    // Connects to address:port and asks for `target`; the future is ready
-    // once the connection has been made or has failed (the failure goes to
-    // the error callback). Throws boost::system::system_error for an address
-    // that is not numeric, std::future_error when called a second time.
+    // Connects to address:port and asks for `target`. The future becomes ready
+    // once the connect has completed, also when it failed (the error callback
+    // has the reason then, and a std::exception from it is the future's).
+    // Throws boost::system::system_error for an address that is not numeric,
+    // and std::future_error when called a second time.
     std::future<void> Connect(std::string const& address, unsigned short port, std::string const& target);
-    // Closes the connection; the pending read reports operation_aborted.
-    // Throws boost::system::system_error when the close fails.
+    // Closes the connection; a pending read reports its abort. Throws
+    // boost::system::system_error when the close fails.
     void Disconnect();
 
 private:
