@@ -36,7 +36,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/asio/buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -123,7 +123,9 @@ private:
     FlagSet flags_;
     std::optional<boost::asio::ssl::context> tls_context_;
     std::variant<PlainStream, TlsStream> stream_;
-    boost::beast::flat_buffer read_buffer_;
+    // A message is read straight into a string that then becomes its Buffer.
+    std::string read_text_;
+    std::optional<boost::asio::dynamic_string_buffer<char, std::char_traits<char>, std::allocator<char>>> read_buffer_;
     std::deque<std::shared_ptr<qor::container::Buffer>> write_queue_;
     bool active_ = true;
     bool binary_ = false;

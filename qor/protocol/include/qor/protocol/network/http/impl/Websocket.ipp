@@ -6,7 +6,6 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
 
 #include <exception>
 #include <utility>
@@ -181,9 +180,11 @@ void Websocket<T>::StartRead()
         return;
     std::visit(
         [&](auto& stream) {
-            stream.async_read(read_buffer_, [self = Self()](boost::system::error_code const& error, std::size_t bytes) {
-                self->HandleRead(error, bytes);
-            });
+            read_text_.clear();
+            stream.async_read(read_buffer_.emplace(read_text_),
+                              [self = Self()](boost::system::error_code const& error, std::size_t bytes) {
+                                  self->HandleRead(error, bytes);
+                              });
         },
         stream_);
 }
@@ -201,8 +202,8 @@ void Websocket<T>::HandleRead(boost::system::error_code const& error, std::size_
     }
     // An empty message is a message: it is delivered and reading goes on.
     try {
-        auto message = std::make_shared<qor::container::Buffer>(boost::beast::buffers_to_string(read_buffer_.data()));
-        read_buffer_.consume(read_buffer_.size());
+        read_buffer_.reset();
+        auto message = std::make_shared<qor::container::Buffer>(std::move(read_text_));
         static_cast<T*>(this)->OnRead(std::move(message));
     } catch (std::exception const& e) {
         ReportOnce(e.what());
