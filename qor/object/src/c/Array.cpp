@@ -5,7 +5,6 @@
 
 #include "c/Handle.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <stdexcept>
 #include <vector>
@@ -225,10 +224,10 @@ QorObject* QorObjectArrayCreateObjects(QorObject* first, ...)
     try {
         Array::Objects elements;
         for (QorObject* next = first; next != nullptr; next = va_arg(arguments, QorObject*)) {
-            // Room first, so that a handle read is never lost to a failed push.
-            if (elements.size() == elements.capacity())
-                elements.reserve(std::max<std::size_t>(8, 2 * elements.capacity()));
-            elements.push_back(Take(next));
+            // Consumed as soon as it is read: should the list fail to grow,
+            // its object is released with `element`.
+            Slot element = Take(next);
+            elements.push_back(std::move(element));
         }
         result = MakeHandle(std::make_shared<Array>(std::move(elements)));
     } catch (...) {
