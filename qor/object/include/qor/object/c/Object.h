@@ -6,10 +6,11 @@
  * made it: the caller gives it back exactly once, to QorObjectRelease or to a
  * function that consumes it (every function with "Convert" in its name, and
  * the element arguments of the array and dictionary functions). A consuming
- * function frees the handle on every path once its first NULL and type
- * checks have passed, failures included. A borrowed handle (from
- * QorObjectArrayPeek or QorObjectDictPeek) points into its container; it is
- * only read and never released or consumed.
+ * function frees the handle on every path, failures included, except when it
+ * returns 2 for a NULL handle (the Convert functions) or 2 or 3 for the
+ * container handle (the array and dictionary functions). A borrowed handle
+ * (from QorObjectArrayPeek or QorObjectDictPeek) points into its container;
+ * it is only read and never released or consumed.
  *
  * No function throws. Failures return a status code (or NULL, 0, false) and
  * write an error record on the logger "qor.object". Handles on one object may
