@@ -1,27 +1,44 @@
-// The texts libqor_protocol reads from its peers: an HTTP response header,
-// a WWW-Authenticate challenge (answered once), a server-sent event, a URI,
-// a request path with its query, and percent-escaped text. The first byte
-// picks the parser.
+// The texts libqor_protocol reads from its peers: an HTTP response, a
+// WWW-Authenticate challenge (answered once), a server-sent event, a URI, a
+// request path with its query, and percent-escaped text. The first byte
+// picks the parser. Beyond not failing, a parsed response keeps a
+// three-digit code and exactly the bytes after its empty line as body; an
+// answered challenge writes no line of the server's making; an event has a
+// field and no field spans lines; a copied URI shows the same components
+// from its own text; decoding undoes encoding; a request path starts with
+// its own leading segments.
 #include <qor/container/Buffer.h>
 #include <qor/protocol/network/Uri.h>
 #include <qor/protocol/network/http/Authentication.h>
 #include <qor/protocol/network/http/Request.h>
+#include <qor/protocol/network/http/Response.h>
 #include <qor/protocol/network/http/ServerSentEvent.h>
 #include <qor/protocol/network/http/response/Header.h>
 #include <qor/protocol/network/http/uri/Path.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace {
 
 using namespace qor::protocol::network;
 
-void ResponseHeader(std::string text)
+void ResponseHeader(std::string const& text)
 {
-    auto const header = http::response::Header::Parse(std::make_shared<qor::container::Buffer>(std::move(text)));
+    auto const response = http::Response::Parse(std::make_shared<qor::container::Buffer>(std::string(text)));
+    auto const end = text.find("\r\n\r\n");
+    auto const body = response.GetBody();
+    if (response.GetStatusCode() < 100 || response.GetStatusCode() > 999 || end == std::string::npos
+        || std::string_view(body.data(), body.size()) != std::string_view(text).substr(end + 4))
+        __builtin_trap();
+    std::ostringstream summary;
+    summary << response;
+
+    auto const& header = response.GetHeader();
     header.GetStatusLine();
     header.GetContentLength();
     header.GetFieldValues("Set-Cookie");
@@ -34,23 +51,68 @@ void ResponseHeader(std::string text)
 void Challenge(std::string const& text)
 {
     auto const scheme = http::authentication::ParseField(text, "session-id");
-    if (scheme)
+    if (!scheme)
+        return;
+    auto const request =
         scheme->CreateRequest(http::Request(http::request::Method::Get, "/index.html", ""), "admin", "secret");
+    std::ostringstream wire;
+    try {
+        wire << request;
+    } catch (std::invalid_argument const&) {
+        return; // a value holding CR or LF is refused whole
+    }
+    // The request line, one line per field and the empty line.
+    std::size_t lines = 0;
+    auto const written = wire.str();
+    for (auto at = written.find("\r\n"); at != std::string::npos; at = written.find("\r\n", at + 2))
+        ++lines;
+    if (lines != request.GetFields().size() + 2)
+        __builtin_trap();
+}
+
+void Event(std::string const& text)
+{
+    using Field = http::ServerSentEvent::FieldType;
+    auto const event = http::ServerSentEvent::FromBuffer(text);
+    bool any = false;
+    for (auto type : {Field::Event, Field::Data, Field::Id, Field::Retry}) {
+        if (!event.HasField(type))
+            continue;
+        any = true;
+        if (event.GetField(type).find('\n') != std::string::npos)
+            __builtin_trap();
+    }
+    if (!any)
+        __builtin_trap();
 }
 
 void Address(std::string const& text)
 {
+    if (text.find('%') == std::string::npos && uri::Decode(uri::Encode(text)) != text)
+        __builtin_trap();
     Uri const uri(text);
     Uri const copy = uri;
-    if (copy.GetHost() != uri.GetHost() || copy.GetPath() != uri.GetPath())
+    for (auto [part, copied] : {std::pair{uri.GetScheme(), copy.GetScheme()}, {uri.GetUser(), copy.GetUser()},
+                                {uri.GetPass(), copy.GetPass()}, {uri.GetHost(), copy.GetHost()},
+                                {uri.GetQuery(), copy.GetQuery()}, {uri.GetFragment(), copy.GetFragment()}}) {
+        if (part != copied || (!part.empty() && part.data() == copied.data()))
+            __builtin_trap();
+    }
+    if (copy.GetPath() != uri.GetPath() || copy.GetPort() != uri.GetPort())
         __builtin_trap();
-    uri::Decode(uri::Encode(text));
     uri::Decode(text);
 }
 
 void RequestPath(std::string const& text)
 {
     http::uri::Path const path(text);
+    // A path starts with its leading segments; relative to itself nothing is
+    // left, except that the root is the base of every path, itself included.
+    bool const root = path.Size() == 1 && path.At(0) == "/";
+    if (path.Size() == 0 || !path.StartsWith(path) || path.RelativeFrom(path).Size() != (root ? 1u : 0u))
+        __builtin_trap();
+    if (path.Size() > 1 && !path.StartsWith(path.Subpath(0, path.Size() / 2)))
+        __builtin_trap();
     auto const again = http::uri::Path(path.ToString());
     path.RelativeFrom(again);
     if (path.Size() > 0)
@@ -68,13 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     try {
         switch (data[0] % 6) {
         case 0:
-            ResponseHeader(std::move(text));
+            ResponseHeader(text);
             break;
         case 1:
             Challenge(text);
             break;
         case 2:
-            http::ServerSentEvent::FromBuffer(text);
+            Event(text);
             break;
         case 3:
             Address(text);
