@@ -61,6 +61,16 @@ TEST(Json, WrongTypesAreTheLibrarysTypeErrors)
     ExpectTypeError<std::vector<std::string>>(json{{"a", {"x", 1}}}, 302, "type must be string, but is number");
 }
 
+TEST(Json, FloatsBeyondTheTargetTypeAreRefused)
+{
+    for (auto const& value : {json{{"a", 1e50}}, json{{"a", -1e50}}, json{{"a", 4294967296.0}}}) {
+        EXPECT_THROW(GetOptionalAttribute<std::int32_t>(value, "a"), json::out_of_range) << value;
+    }
+    EXPECT_THROW(GetAttributeIfPresent<std::uint8_t>(json{{"a", 256.0}}, "a", 0), json::out_of_range);
+    EXPECT_THROW(GetOptionalAttribute<std::uint64_t>(json{{"a", -1.0}}, "a"), json::out_of_range);
+    EXPECT_EQ(GetOptionalAttribute<std::int32_t>(json{{"a", 2147483647.5}}, "a"), 2147483647);
+}
+
 TEST(Json, AddOptionalAttribute)
 {
     json object = json::object();

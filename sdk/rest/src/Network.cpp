@@ -123,7 +123,7 @@ void to_json(nlohmann::json& json, NetworkGatewayInfo const& gateway)
 void from_json(nlohmann::json const& json, NetworkGatewayInfo& gateway)
 {
     json.at("address").get_to(gateway.address);
-    json.at("metric").get_to(gateway.metric);
+    gateway.metric = Utility::Json::GetNumber<std::int32_t>(json.at("metric"));
 }
 
 void to_json(nlohmann::json& json, NetworkDns const& dns)

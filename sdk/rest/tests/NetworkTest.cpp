@@ -128,6 +128,7 @@ TEST(Network, MetricReadsAsTruncatedInteger)
 {
     EXPECT_EQ(json::parse(R"({"address":"a","metric":2.9})").get<NetworkGatewayInfo>().metric, 2);
     EXPECT_EQ(json::parse(R"({"address":"a","metric":true})").get<NetworkGatewayInfo>().metric, 1);
+    EXPECT_THROW(json::parse(R"({"address":"a","metric":1e50})").get<NetworkGatewayInfo>(), json::out_of_range);
 }
 
 TEST(Network, PrintedForms)

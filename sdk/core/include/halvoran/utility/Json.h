@@ -1,14 +1,18 @@
 // Optional members of JSON objects: an absent member and a member holding
 // null read alike as "no value", and an empty optional is not written.
-// Conversions are the JSON library's own; its type errors (id 302) pass to
-// the caller. A JSON value must not be changed by one thread while another
+// Conversions are the JSON library's own, except that a floating-point
+// number a numeric type cannot hold is refused (see JsonNumber.h); the
+// library's errors pass to the caller. A JSON value must not be changed by one thread while another
 // uses it.
 #pragma once
+
+#include "halvoran/utility/JsonNumber.h"
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace Halvoran::Utility::Json {
 
@@ -21,7 +25,10 @@ std::optional<T> GetOptionalAttribute(nlohmann::json const& object, std::string 
     auto const member = object.find(name);
     if (member == object.end() || member->is_null())
         return std::nullopt;
-    return member->template get<T>();
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
+        return GetNumber<T>(*member);
+    else
+        return member->template get<T>();
 }
 
 // The member's value, or defaultValue where GetOptionalAttribute gives none.
