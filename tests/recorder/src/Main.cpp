@@ -5,7 +5,8 @@
 //
 // It lists one channel, "<device-id>/inputs/cam" (listed to the SDK as
 // "cam"), and while a playback runs and is not paused it pushes a small
-// packet every 40 ms, its time advancing from the play position.
+// packet every 40 ms to the session that plays, its time advancing from the
+// play position by 40 ms times the speed.
 #include <recorder/TestRecorder.h>
 
 #include <halvoran/websocketapi/WebSocketApi.pb.h>
@@ -40,24 +41,9 @@ public:
 private:
     void Run()
     {
-        constexpr std::uint64_t kFrameNs = 40'000'000;
-        std::uint64_t syncSource = 0;
-        std::uint64_t frames = 0;
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::milliseconds(40), [this] { return stop_; })) {
-            auto const state = recorder_.PlaybackState();
-            if (state.syncSource == 0 || state.paused)
-                continue;
-            if (state.syncSource != syncSource) {
-                syncSource = state.syncSource;
-                frames = 0;
-            }
-            auto const step = kFrameNs * frames++;
-            api::MediaPacket packet;
-            packet.set_sync_source(state.syncSource);
-            packet.set_time_as_ns_from_epoch(state.direction == api::MD_BACKWARD ? state.positionNs - step
-                                                                                   : state.positionNs + step);
-            recorder_.PushMediaPacket(packet, std::string("\0\0\0\1frame", 9));
+            recorder_.PushPlaybackPackets(1, std::string("\0\0\0\1frame", 9));
         }
     }
 

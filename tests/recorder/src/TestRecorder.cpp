@@ -164,6 +164,9 @@ public:
 
     template <typename Each>
     void ForEachSession(Each each);
+    // Runs on the I/O thread with the playback's session, if it is open.
+    template <typename Each>
+    void ForPlaybackSession(Each each);
 
     void Accept();
 
@@ -175,6 +178,7 @@ public:
     std::thread thread_;
     std::list<std::weak_ptr<Connection>> connections_; // I/O thread only
     std::vector<std::shared_ptr<Connection>> parked_;   // I/O thread only
+    std::weak_ptr<Connection> playbackSession_;          // I/O thread only
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -189,6 +193,7 @@ public:
     std::vector<std::string> timeline_;
     std::size_t openSessions_ = 0;
     std::size_t pings_ = 0;
+    std::size_t framesSent_ = 0;
     Playback playback_;
 };
 
@@ -340,6 +345,11 @@ private:
             }
             self->owner_->changed_.notify_all();
             self->ws_.binary(true);
+            for (int i = 0; i < faults.packetsAfterLogin; ++i) {
+                api::MediaPacket packet;
+                packet.set_time_as_ns_from_epoch(static_cast<std::uint64_t>(i));
+                self->Send(EncodeFrame(4, 6, 0, Serialize(packet), "login"), true);
+            }
             if (faults.stopReading) {
                 // No pending operation holds a connection that reads
                 // nothing: the recorder keeps it until it stops.
@@ -419,6 +429,9 @@ private:
         }
         auto const id = static_cast<std::uint16_t>(frame.commandId +
                                                    (faults.replies == ReplyMode::WrongCommandId ? 1 : 0));
+        if (faults.replies == ReplyMode::Undecodable) {
+            *reply = "\xff\xff\xff"; // a varint that never ends
+        }
         std::string bytes = EncodeFrame(frame.commandClass, id, frame.sequence, *reply, {},
                                         frame.serialiser == 1 ? 1 : 2);
         if (faults.replies == ReplyMode::Hold) {
@@ -473,6 +486,7 @@ private:
         case (4 << 16) | 2:
             return Success<api::DisposeRecordingChannelResponse>(true);
         case (4 << 16) | 4:
+            o.playbackSession_ = weak_from_this();
             return Success<api::CreatePlaybackChannelResponse>(o.createSucceeds_);
         case (4 << 16) | 5:
             return Success<api::DisposePlaybackChannelResponse>(true);
@@ -495,6 +509,8 @@ private:
                 o.playback_.positionNs = play.start_time_as_ns_since_epoch();
                 o.playback_.direction = play.direction();
                 o.playback_.paused = false;
+                o.playback_.nextNs = o.playback_.positionNs;
+                o.playbackSession_ = weak_from_this();
             }
             return std::nullopt;
         }
@@ -503,6 +519,7 @@ private:
             if (seek.ParseFromString(frame.payload)) {
                 o.playback_.syncSource = seek.sync_source();
                 o.playback_.positionNs = seek.seek_time_as_ns_since_epoch();
+                o.playback_.nextNs = o.playback_.positionNs;
             }
             return std::nullopt;
         }
@@ -548,6 +565,13 @@ private:
         ws_.binary(next.second);
         ws_.async_write(asio::buffer(next.first), [self](beast::error_code error, std::size_t) {
             self->outbox_.pop_front();
+            if (!error && self->loggedIn_) {
+                {
+                    std::lock_guard lock(self->owner_->mutex_);
+                    ++self->owner_->framesSent_;
+                }
+                self->owner_->changed_.notify_all();
+            }
             if (!error && !self->outbox_.empty()) {
                 self->WriteNext();
             }
@@ -592,6 +616,10 @@ void TestRecorder::Impl::Accept()
         if (error) {
             return;
         }
+        // Replies go out at once rather than waiting for the client's
+        // delayed acknowledgement.
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         auto connection = std::make_shared<Connection>(self, std::move(socket));
         self->connections_.remove_if([](auto const& weak) { return weak.expired(); });
         self->connections_.push_back(connection);
@@ -681,6 +709,18 @@ bool TestRecorder::WaitForOpenSessions(std::size_t count, std::chrono::milliseco
     return impl_->changed_.wait_for(lock, timeout, [&] { return impl_->openSessions_ == count; });
 }
 
+std::size_t TestRecorder::FramesSent() const
+{
+    std::lock_guard lock(impl_->mutex_);
+    return impl_->framesSent_;
+}
+
+bool TestRecorder::WaitForFramesSent(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(impl_->mutex_);
+    return impl_->changed_.wait_for(lock, timeout, [&] { return impl_->framesSent_ >= count; });
+}
+
 std::size_t TestRecorder::PingsReceived() const
 {
     std::lock_guard lock(impl_->mutex_);
@@ -714,6 +754,19 @@ void TestRecorder::Impl::ForEachSession(Each each)
     done.get_future().wait();
 }
 
+template <typename Each>
+void TestRecorder::Impl::ForPlaybackSession(Each each)
+{
+    std::promise<void> done;
+    asio::post(context_, [&] {
+        if (auto connection = playbackSession_.lock(); connection && connection->LoggedIn()) {
+            each(*connection);
+        }
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
 void TestRecorder::ReleaseHeldReplies()
 {
     impl_->ForEachSession([](Impl::Connection& connection) {
@@ -733,15 +786,29 @@ void TestRecorder::PushMediaPacket(api::MediaPacket const& packet, std::string c
 
 void TestRecorder::PushPlaybackPackets(int count, std::string const& media)
 {
-    auto state = PlaybackState();
     constexpr std::uint64_t kFrameNs = 40'000'000;
-    for (int i = 0; i < count; ++i) {
-        api::MediaPacket packet;
-        packet.set_sync_source(state.syncSource);
-        auto const step = kFrameNs * static_cast<std::uint64_t>(i);
-        packet.set_time_as_ns_from_epoch(state.direction == api::MD_BACKWARD ? state.positionNs - step : state.positionNs + step);
-        PushMediaPacket(packet, media);
+    std::vector<std::string> frames;
+    {
+        std::lock_guard lock(impl_->mutex_);
+        auto& state = impl_->playback_;
+        if (state.paused || state.syncSource == 0) {
+            return;
+        }
+        // Speed 0 and 1 play at normal speed; beyond 64 is taken as 64.
+        auto const step = kFrameNs * std::clamp<std::uint64_t>(state.speed, 1, 64);
+        for (int i = 0; i < count; ++i) {
+            api::MediaPacket packet;
+            packet.set_sync_source(state.syncSource);
+            packet.set_time_as_ns_from_epoch(state.nextNs);
+            state.nextNs = state.direction == api::MD_BACKWARD ? state.nextNs - step : state.nextNs + step;
+            frames.push_back(EncodeFrame(4, 6, 0, Serialize(packet), media));
+        }
     }
+    impl_->ForPlaybackSession([&](Impl::Connection& connection) {
+        for (auto& frame : frames) {
+            connection.Send(std::move(frame), true);
+        }
+    });
 }
 
 void TestRecorder::SendRaw(std::string const& bytes, bool binary)

@@ -45,6 +45,7 @@ enum class ReplyMode {
     Never,
     WrongCommandId, // same sequence, command id + 1
     Hold,           // keep replies until ReleaseHeldReplies
+    Undecodable,    // same sequence and command, a payload that does not decode
 };
 
 struct Faults {
@@ -60,6 +61,9 @@ struct Faults {
     // Stops reading after the login: pings, the close frame and requests
     // go unanswered, and the client's writes back up.
     bool stopReading = false;
+    // Media packets (sequence 0) written right behind the login reply,
+    // before the client can have asked for anything.
+    int packetsAfterLogin = 0;
 };
 
 struct Options {
@@ -104,6 +108,9 @@ public:
     // Connections that completed the login and are still open.
     std::size_t OpenSessions() const;
     bool WaitForOpenSessions(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Frames written to clients after their login, and a wait for them.
+    std::size_t FramesSent() const;
+    bool WaitForFramesSent(std::size_t count, std::chrono::milliseconds timeout) const;
     // Pings and close frames the recorder saw.
     std::size_t PingsReceived() const;
     bool WaitForPings(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -113,8 +120,10 @@ public:
 
     // Pushes to every logged-in session.
     void PushMediaPacket(Halvoran::WebSocketApi::MediaPacket const& packet, std::string const& media);
-    // A packet of the current playback (sync source of the latest play or
-    // seek, time advancing from the play position in its direction).
+    // Packets of the current playback, only to the session that created it:
+    // sync source of the latest play or seek, time stamps 40 ms times the
+    // speed apart, going on from the play or seek position in the playback's
+    // direction. None before a play or while the playback is paused.
     void PushPlaybackPackets(int count, std::string const& media);
     void SendRaw(std::string const& bytes, bool binary = true);
     void SendFrame(std::uint8_t commandClass, std::uint16_t commandId, std::uint32_t sequence,
@@ -132,6 +141,8 @@ public:
         bool paused = false;
         std::uint32_t speed = 0;
         int direction = 0;
+        // Time stamp of the next pushed packet.
+        std::uint64_t nextNs = 0;
     };
     Playback PlaybackState() const;
 
