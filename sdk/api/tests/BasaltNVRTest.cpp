@@ -143,6 +143,19 @@ TEST_F(BasaltNVRTest, GetChannelsReportsALostSession)
     EXPECT_EQ(channels.Size(), 0);
 }
 
+TEST_F(BasaltNVRTest, GetChannelsSaysWhenTheReplyDoesNotDecode)
+{
+    BasaltNVR nvr;
+    ASSERT_EQ(Connect(nvr), 0);
+    test_recorder::Faults faults;
+    faults.replies = test_recorder::ReplyMode::Undecodable;
+    recorder.SetFaults(faults);
+    ChannelInfoCollection channels;
+    EXPECT_EQ(nvr.GetChannels(channels), 1);
+    EXPECT_EQ(ErrorText(), "Error in BasaltNVR::GetChannels: The recorder's reply to "
+                           "MediaCommands::Unknown (class 4, command 16) could not be decoded");
+}
+
 TEST_F(BasaltNVRTest, SecondCreateKeepsOneConnection)
 {
     BasaltNVR nvr;

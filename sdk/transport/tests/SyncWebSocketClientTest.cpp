@@ -182,6 +182,41 @@ TEST_F(SyncWebSocketClientTest, ReplyWithAnotherCommandIdWaitsOutTheTimeOut)
     EXPECT_EQ(defaults.load(), 0);
 }
 
+TEST_F(SyncWebSocketClientTest, ReplyThatDoesNotDecodeThrowsWithItsCommand)
+{
+    SetReplies(test_recorder::ReplyMode::Undecodable);
+    try {
+        client->GetProtobufResponse<api::CreateDeviceResponse>(CommandClass::Device, 5, api::CreateDeviceRequest(),
+                                                               5000);
+        ADD_FAILURE() << "no exception";
+    } catch (UndecodableReplyException const& error) {
+        EXPECT_STREQ(error.what(),
+                     "The recorder's reply to DeviceCommands::CreateDevice (class 1, command 5) could not be decoded");
+    }
+    // The session goes on.
+    SetReplies(test_recorder::ReplyMode::Normal);
+    EXPECT_TRUE(client->GetProtobufResponse<api::CreateDeviceResponse>(CommandClass::Device, 5,
+                                                                       api::CreateDeviceRequest(), 5000));
+}
+
+// Messages of 64 KiB leave in more than one TCP segment; with Nagle's
+// algorithm on either end the tail waits for the delayed acknowledgement,
+// 40 ms. Well under that, on loopback, even in a sanitizer build.
+TEST_F(SyncWebSocketClientTest, LargeRequestAndReplyTakeNoAcknowledgementStall)
+{
+    std::string const big(64 * 1024, 'j');
+    recorder.SetJsonReply(big, true);
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 5; ++i) {
+        auto const start = std::chrono::steady_clock::now();
+        auto reply = client->GetJsonResponse(CommandClass::Device, 5, nlohmann::json{{"data", big}}, 5000);
+        fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->content.size(), big.size());
+    }
+    EXPECT_LT(fastest, 30ms);
+}
+
 TEST_F(SyncWebSocketClientTest, DisconnectReleasesEveryWaiterAtOnce)
 {
     SetReplies(test_recorder::ReplyMode::Never);

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -43,6 +44,12 @@ namespace detail {
 // counter skips it when it wraps.
 constexpr std::uint32_t NextSequence(std::uint32_t current) { return current == 0xffffffffu ? 1 : current + 1; }
 } // namespace detail
+
+// A reply arrived but its payload does not decode as the expected message.
+class UndecodableReplyException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct Handlers {
     std::shared_ptr<FrameHandler> onResponse;
@@ -69,8 +76,9 @@ public:
                             google::protobuf::Message const& message, std::uint32_t sequence);
     void HandleResponse(WebSocketNetworkRequestMessage&& message, std::shared_ptr<IWebSocketSession> session);
 
-    // The reply of type T, or nothing after timeoutMs, on a close, or for a
-    // reply that is empty or does not decode.
+    // The reply of type T, or nothing after timeoutMs, on a close, or for an
+    // empty reply. Throws UndecodableReplyException for a reply that is not
+    // protobuf or does not decode as T.
     template <typename T>
     std::optional<T> GetProtobufResponse(CommandClass commandClass, std::uint16_t commandId,
                                          google::protobuf::Message const& request, int timeoutMs);
@@ -118,6 +126,7 @@ std::optional<T> SyncWebSocketClient::GetProtobufResponse(CommandClass commandCl
     struct SharedData {
         Application::Core::QzManualEventGroup event;
         std::optional<T> response;
+        bool undecodable = false;
     };
     auto shared = std::make_shared<SharedData>();
     Handlers handlers;
@@ -127,11 +136,14 @@ std::optional<T> SyncWebSocketClient::GetProtobufResponse(CommandClass commandCl
             if (header.CommandClass != commandClass || header.CommandId != commandId) {
                 return;
             }
-            if (header.SerialiserType == kProtobufSerialiser && header.MessageLength != 0 &&
-                message.DataLength() != 0) {
+            if (header.SerialiserType != kProtobufSerialiser) {
+                shared->undecodable = true;
+            } else if (header.MessageLength != 0 && message.DataLength() != 0) {
                 T decoded;
                 if (decoded.ParseFromArray(message.Data(), static_cast<int>(message.DataLength()))) {
                     shared->response.emplace(std::move(decoded));
+                } else {
+                    shared->undecodable = true;
                 }
             }
             shared->event.Set(0);
@@ -140,6 +152,11 @@ std::optional<T> SyncWebSocketClient::GetProtobufResponse(CommandClass commandCl
     auto const sequence = Register(std::move(handlers));
     AsyncWriteProtobuf(commandClass, commandId, request, sequence);
     if (shared->event.TimeWait(0, timeoutMs) == 1) {
+        if (shared->undecodable) {
+            throw UndecodableReplyException("The recorder's reply to " + ToString(commandClass, commandId) +
+                                            " (class " + std::to_string(static_cast<int>(commandClass)) +
+                                            ", command " + std::to_string(commandId) + ") could not be decoded");
+        }
         return shared->response;
     }
     Application::Core::WriteLogRecord(QZLS_WARN, [&] {
