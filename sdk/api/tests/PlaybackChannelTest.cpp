@@ -260,6 +260,42 @@ TEST_F(PlaybackChannelTest, SeekDropsPacketsOfTheOldPosition)
     EXPECT_EQ(packets[4].metadata.timestamp, 9040u);
 }
 
+// The recorder object's own session gets none of the playback's packets,
+// a paused playback gets none at all, and the speed spaces the time stamps.
+TEST_F(PlaybackChannelTest, PacketsReachOnlyThePlayingSessionWithPauseAndSpeedApplied)
+{
+    H264PlaybackChannel channel;
+    ASSERT_EQ(nvr.CreateH264PlaybackChannel(channel, "cam"), 0);
+    Sent([&] { return channel.AsyncPlay(PlaybackOptions{1000, 0, 0}, &Received::OnPacket, &received); });
+    AwaitSync();
+    auto sent = recorder.FramesSent();
+    recorder.PushPlaybackPackets(2, "a");
+    ASSERT_TRUE(received.WaitForPackets(2));
+    ASSERT_TRUE(recorder.WaitForFramesSent(sent + 2, 5s));
+    EXPECT_EQ(recorder.FramesSent(), sent + 2);
+
+    Sent([&] { return channel.Pause(true); });
+    ASSERT_TRUE(sdk_testing::WaitUntil([&] { return recorder.PlaybackState().paused; }));
+    sent = recorder.FramesSent();
+    recorder.PushPlaybackPackets(2, "paused");
+    EXPECT_EQ(recorder.FramesSent(), sent);
+
+    Sent([&] { return channel.Pause(false); });
+    Sent([&] { return channel.ChangeSpeed(4); });
+    ASSERT_TRUE(sdk_testing::WaitUntil(
+        [&] { return !recorder.PlaybackState().paused && recorder.PlaybackState().speed == 4; }));
+    recorder.PushPlaybackPackets(2, "fast");
+    ASSERT_TRUE(received.WaitForPackets(4));
+    auto const packets = received.Packets();
+    ASSERT_EQ(packets.size(), 4u);
+    // Going on from where the pause left it, 40 ms times the speed apart.
+    EXPECT_EQ(packets[0].metadata.timestamp, 1000u);
+    EXPECT_EQ(packets[1].metadata.timestamp, 1040u);
+    EXPECT_EQ(packets[2].metadata.timestamp, 1080u);
+    EXPECT_EQ(packets[2].bytes, "fast");
+    EXPECT_EQ(packets[3].metadata.timestamp, 1240u);
+}
+
 TEST_F(PlaybackChannelTest, NullCallbackKeepsTheStoredOneAndOnPlaybackSwitches)
 {
     H264PlaybackChannel channel;

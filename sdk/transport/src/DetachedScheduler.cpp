@@ -2,39 +2,21 @@
 
 #include <boost/asio/post.hpp>
 
-#include <chrono>
 
 namespace scheduler {
 
 namespace {
 
-// Runs a private io_context until it is out of work. After a task the
-// thread polls briefly before it sleeps: a stream of posted messages then
-// costs no wake-up each, which would otherwise dominate their hand-off.
-// A task that throws must not strand the tasks queued behind it (their
-// work guards would keep the owner's io_context running for ever), so the
-// loop goes on.
+// Runs a private io_context until it is out of work, sleeping while it has
+// nothing to do. A task that throws must not strand the tasks queued behind
+// it (their work guards would keep the owner's io_context running for
+// ever), so the loop goes on.
 void RunPrivate(boost::asio::io_context& context)
 {
-    constexpr auto kSpin = std::chrono::microseconds(50);
-    auto lastWork = std::chrono::steady_clock::now();
     for (;;) {
         try {
-            if (context.poll() > 0) {
-                lastWork = std::chrono::steady_clock::now();
-                continue;
-            }
-            if (context.stopped()) {
-                return;
-            }
-            if (std::chrono::steady_clock::now() - lastWork < kSpin) {
-                std::this_thread::yield();
-                continue;
-            }
-            if (context.run_one() == 0) {
-                return;
-            }
-            lastWork = std::chrono::steady_clock::now();
+            context.run();
+            return;
         } catch (...) {
         }
     }

@@ -74,7 +74,11 @@ void SyncWebSocketClient::OnRead(std::shared_ptr<IWebSocketSession> session, boo
 {
     std::string failure;
     try {
-        HandleResponse(FromBuffer(std::move(buffer)), session);
+        auto message = FromBuffer(std::move(buffer));
+        HandleResponse(std::move(message), session);
+        // Handlers take the message by reference and normally leave it:
+        // its buffer goes back to the session for its next read.
+        buffer = std::move(message).TakeBuffer();
         return;
     } catch (std::exception const& error) {
         failure = std::string("SyncWebSocketClient: Exception creating WebSocketNetworkMessage:") + error.what();

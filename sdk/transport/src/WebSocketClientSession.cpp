@@ -10,6 +10,7 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <algorithm>
+#include <utility>
 #include <limits>
 
 namespace Halvoran::Application::Core {
@@ -17,6 +18,12 @@ namespace Halvoran::Application::Core {
 namespace {
 
 constexpr std::size_t kReadReserveLimit = 1024 * 1024;
+// Delivered buffers kept for later reads; enough for a batch to reuse.
+constexpr std::size_t kSpareBufferCount = 32;
+// An idle callback thread is woken at once for this much; less waits for
+// the read loop to run out of messages at hand.
+constexpr std::size_t kBatchMessages = 32;
+constexpr std::size_t kBatchBytes = 256 * 1024;
 
 std::int32_t ToMilliseconds(std::chrono::nanoseconds wait)
 {
@@ -32,7 +39,8 @@ WebSocketClientSession::WebSocketClientSession(boost::asio::io_context& context,
                                                std::string const& creatorName,
                                                std::shared_ptr<ClosingSignal> closingSignal, WebSocketType type,
                                                std::chrono::nanoseconds keepAliveInterval,
-                                               std::chrono::nanoseconds closeTimeout)
+                                               std::chrono::nanoseconds closeTimeout,
+                                               std::size_t receiveBacklogLimit)
     : m_sessionId(boost::uuids::to_string(boost::uuids::random_generator()())),
       m_userName(userName),
       m_creatorName(creatorName),
@@ -42,6 +50,7 @@ WebSocketClientSession::WebSocketClientSession(boost::asio::io_context& context,
       m_keepAliveInterval(keepAliveInterval),
       m_closeTimeout(closeTimeout),
       m_timer(context),
+      m_backlogLimit(receiveBacklogLimit),
       m_callbackScheduler(context),
       m_closingSignal(std::move(closingSignal))
 {
@@ -51,7 +60,17 @@ WebSocketClientSession::~WebSocketClientSession() { m_closedEvent.Close(); }
 
 void WebSocketClientSession::SetOnReadCallback(ReadCallback&& callback)
 {
-    m_readCallback.store(std::make_shared<ReadCallback const>(std::move(callback)));
+    auto installed = std::make_shared<ReadCallback const>(std::move(callback));
+    bool deliver = false;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_readCallback = std::move(installed);
+        // Messages that arrived before any callback was there are kept for it.
+        deliver = *m_readCallback && !m_inbox.empty() && !std::exchange(m_delivering, true);
+    }
+    if (deliver) {
+        PostDeliver();
+    }
 }
 
 void WebSocketClientSession::Run()
@@ -81,11 +100,15 @@ void WebSocketClientSession::Run()
 
 void WebSocketClientSession::Read()
 {
+    if (m_closing) {
+        return;
+    }
     m_readBuffer.clear();
-    m_socket->AsyncRead(m_strand, m_readBuffer,
-                        [self = shared_from_this()](boost::system::error_code const& error, std::size_t size) {
-                            self->OnRead(error, size);
-                        });
+    m_pendingRead = shared_from_this();
+    m_socket->AsyncRead(m_strand, m_readBuffer, [this](boost::system::error_code const& error, std::size_t size) {
+        auto const self = std::move(m_pendingRead);
+        OnRead(error, size);
+    });
 }
 
 void WebSocketClientSession::OnRead(boost::system::error_code const& error, std::size_t size)
@@ -95,26 +118,131 @@ void WebSocketClientSession::OnRead(boost::system::error_code const& error, std:
         return;
     }
     OnActivity();
-    std::weak_ptr<WebSocketClientSession> weak = shared_from_this();
-    m_callbackScheduler.post(
-        [weak, callback = m_readCallback.load(), buffer = std::move(m_readBuffer)]() mutable {
-        auto self = weak.lock();
-        if (!self || !callback || !*callback) {
+    bool deliverNow = false;
+    bool deliverLater = false;
+    bool pause = false;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_backlogBytes += m_readBuffer.size();
+        m_inbox.push_back(std::move(m_readBuffer));
+        pause = m_readPaused = m_backlogBytes >= m_backlogLimit;
+        if (m_readCallback && *m_readCallback && !m_delivering) {
+            // A full batch, or a read loop that stops here, wakes the
+            // callback thread now; otherwise the wake waits to see whether
+            // more messages follow at once.
+            deliverNow = pause || m_inbox.size() >= kBatchMessages || m_backlogBytes >= kBatchBytes;
+            deliverLater = !deliverNow;
+            m_delivering = deliverNow;
+        }
+        if (!m_spareBuffers.empty()) {
+            m_readBuffer = std::move(m_spareBuffers.back());
+            m_spareBuffers.pop_back();
+        }
+    }
+    if (m_readBuffer.capacity() == 0) {
+        // The next message is likely the size of this one: room for it up
+        // front lets the stream read it in one piece rather than in growing
+        // chunks.
+        m_readBuffer.reserve(std::min(size, kReadReserveLimit));
+    }
+    if (deliverNow) {
+        PostDeliver();
+    }
+    if (!pause) {
+        Read();
+    }
+    if (deliverLater) {
+        // Queued behind the completion of the read just started when its
+        // message is already at hand: then that OnRead runs first and this
+        // wake is left to the next one. When it is not, the I/O thread is
+        // about to wait, and the callback thread is woken now.
+        boost::asio::post(m_strand, [self = shared_from_this(), count = ++m_messagesRead] {
+            if (count == self->m_messagesRead) {
+                self->WakeDelivery();
+            }
+        });
+    }
+}
+
+void WebSocketClientSession::WakeDelivery()
+{
+    {
+        std::lock_guard lock(m_inboxMutex);
+        if (m_delivering || m_inbox.empty() || !m_readCallback || !*m_readCallback) {
             return;
         }
-        try {
-            (*callback)(self, std::move(buffer));
-        } catch (std::exception const& failure) {
-            TryWriteLogRecord(QZLS_WARN, [&] {
-                return std::string("Error in read handler for websocket: ") + failure.what();
-            });
+        m_delivering = true;
+    }
+    PostDeliver();
+}
+
+void WebSocketClientSession::PostDeliver()
+{
+    m_callbackScheduler.post([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->Deliver();
         }
     });
-    // The next message is likely the size of this one: room for it up front
-    // lets the stream read it in one piece rather than in growing chunks.
-    m_readBuffer = boost::beast::flat_buffer();
-    m_readBuffer.reserve(std::min(size, kReadReserveLimit));
-    Read();
+}
+
+void WebSocketClientSession::Deliver()
+{
+    std::vector<boost::beast::flat_buffer> batch;
+    std::shared_ptr<ReadCallback const> callback;
+    // The callback takes the session by value for every message. Copies of
+    // an alias with a control block of its own stay on this thread, rather
+    // than bouncing the session's count between this thread and the I/O
+    // thread; the alias still keeps the session alive.
+    auto const holder = std::make_shared<std::shared_ptr<WebSocketClientSession>>(shared_from_this());
+    std::shared_ptr<IWebSocketSession> const self(holder, this);
+    for (;;) {
+        {
+            std::lock_guard lock(m_inboxMutex);
+            if (m_inbox.empty() || !m_readCallback || !*m_readCallback) {
+                m_delivering = false;
+                return;
+            }
+            batch.swap(m_inbox);
+            callback = m_readCallback;
+        }
+        std::size_t bytes = 0;
+        for (auto& buffer : batch) {
+            bytes += buffer.size();
+            try {
+                (*callback)(self, std::move(buffer));
+            } catch (std::exception const& failure) {
+                TryWriteLogRecord(QZLS_WARN, [&] {
+                    return std::string("Error in read handler for websocket: ") + failure.what();
+                });
+            }
+        }
+        bool resume = false;
+        {
+            std::lock_guard lock(m_inboxMutex);
+            m_backlogBytes -= bytes;
+            for (auto& buffer : batch) {
+                if (buffer.capacity() != 0 && buffer.capacity() <= kReadReserveLimit &&
+                    m_spareBuffers.size() < kSpareBufferCount) {
+                    buffer.clear();
+                    m_spareBuffers.push_back(std::move(buffer));
+                }
+            }
+            batch.clear();
+            resume = m_readPaused && m_backlogBytes < m_backlogLimit;
+            if (resume) {
+                m_readPaused = false;
+            }
+        }
+        if (resume) {
+            boost::asio::post(m_strand, [session = shared_from_this()] { session->Read(); });
+        }
+    }
+}
+
+bool WebSocketClientSession::ReadPaused()
+{
+    std::lock_guard lock(m_inboxMutex);
+    return m_readPaused;
 }
 
 void WebSocketClientSession::OnActivity()
@@ -142,6 +270,11 @@ void WebSocketClientSession::OnTimer(boost::system::error_code const& error)
         return;
     }
     auto const now = std::chrono::steady_clock::now();
+    if (ReadPaused()) {
+        // Not reading is this side's own doing: the peer's pongs and
+        // messages wait in the socket, so its silence says nothing.
+        m_lastActivity = now;
+    }
     if (now >= m_timer.expiry()) {
         if (now < m_lastActivity + m_keepAliveInterval) {
             // Activity since the wait began: one interval from the last.
@@ -303,14 +436,16 @@ void WebSocketClientSession::AsyncClose() { DoClose("normal", Graceful); }
 std::shared_ptr<AsyncWebSocketClient> AsyncWebSocketClient::Create(
     boost::asio::io_context& context, std::string const& host, std::string const& port, std::string const& target,
     std::string const& userName, std::string const& password, std::string const& creatorName, WebSocketType type,
-    std::chrono::nanoseconds keepAliveInterval, std::optional<std::chrono::nanoseconds> closeTimeout)
+    std::chrono::nanoseconds keepAliveInterval, std::optional<std::chrono::nanoseconds> closeTimeout,
+    std::size_t receiveBacklogLimit)
 {
     std::shared_ptr<AsyncWebSocketClient> client(new AsyncWebSocketClient());
     client->m_closingSignal = std::make_shared<ClosingSignal>();
     client->m_session = std::make_shared<WebSocketClientSession>(context, host, port, target, userName, password,
                                                                  creatorName, client->m_closingSignal, type,
                                                                  keepAliveInterval,
-                                                                 closeTimeout.value_or(keepAliveInterval));
+                                                                 closeTimeout.value_or(keepAliveInterval),
+                                                                 receiveBacklogLimit);
     client->m_sessionId = client->m_session->WebSocketSessionId();
     client->m_session->Run();
     return client;

@@ -6,6 +6,15 @@
 // notification run on the callback scheduler's own thread. Pending
 // operations hold the session (shared_from_this); read hand-offs and the
 // control-frame callback hold only a weak reference.
+//
+// Received messages wait in an inbox that the callback thread empties a
+// batch at a time, so a stream of messages costs one hand-off per batch
+// rather than one wake-up each. Messages read before a read callback is
+// installed wait there for it. While the inbox holds more than the receive
+// backlog limit the session stops reading, so a fast recorder is slowed by
+// TCP instead of the process growing without bound; nothing is dropped.
+// Buffers the callback leaves in place (or hands back) are reused for later
+// reads.
 #pragma once
 
 #include <halvoran/application/core/BoundedBlockingQueue.h>
@@ -20,9 +29,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace Halvoran::Application::Core {
 
@@ -37,7 +49,7 @@ public:
                            std::string const& target, std::string const& userName, std::string const& password,
                            std::string const& creatorName, std::shared_ptr<ClosingSignal> closingSignal,
                            WebSocketType type, std::chrono::nanoseconds keepAliveInterval,
-                           std::chrono::nanoseconds closeTimeout);
+                           std::chrono::nanoseconds closeTimeout, std::size_t receiveBacklogLimit);
     ~WebSocketClientSession() override;
 
     std::string const& WebSocketSessionId() const override { return m_sessionId; }
@@ -54,6 +66,11 @@ public:
 private:
     void Read();
     void OnRead(boost::system::error_code const& error, std::size_t size);
+    // Callback thread: hands the inbox to the read callback, batch by batch.
+    void Deliver();
+    void PostDeliver();
+    void WakeDelivery();
+    bool ReadPaused();
     void OnActivity();
     void OnControlFrame();
     void OnTimer(boost::system::error_code const& error);
@@ -72,6 +89,10 @@ private:
     Strand m_strand;
     std::shared_ptr<IWebSocket> m_socket;
     boost::beast::flat_buffer m_readBuffer;
+    // Holds the session while a read is pending; the read's handler then
+    // captures only the raw pointer, which needs no allocation.
+    std::shared_ptr<WebSocketClientSession> m_pendingRead;
+    std::uint64_t m_messagesRead = 0; // strand only
     bool m_writeInFlight = false;
     BoundedBlockingQueue<std::shared_ptr<IWebSocketResponse>> m_writeQueue;
     std::shared_ptr<IWebSocketResponse> m_currentMessage;
@@ -79,8 +100,15 @@ private:
     std::chrono::nanoseconds m_keepAliveInterval;
     std::chrono::nanoseconds m_closeTimeout;
     boost::asio::steady_timer m_timer;
-    // Swapped whole, so each read hand-off takes a cheap snapshot.
-    std::atomic<std::shared_ptr<ReadCallback const>> m_readCallback;
+    // The inbox and what goes with it, shared by the I/O and callback threads.
+    std::mutex m_inboxMutex;
+    std::shared_ptr<ReadCallback const> m_readCallback;
+    std::vector<boost::beast::flat_buffer> m_inbox;
+    std::vector<boost::beast::flat_buffer> m_spareBuffers;
+    std::size_t m_backlogBytes = 0; // read and not yet handed to the callback
+    std::size_t m_backlogLimit;
+    bool m_delivering = false; // a delivery task is queued or running
+    bool m_readPaused = false; // the read loop waits for the backlog to shrink
     // Keep-alive: the last received message, write or control frame.
     std::chrono::steady_clock::time_point m_lastActivity;
     std::atomic<bool> m_closing{false};

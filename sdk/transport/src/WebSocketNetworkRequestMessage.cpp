@@ -24,8 +24,7 @@ WebSocketNetworkRequestMessage::WebSocketNetworkRequestMessage(WebSocketHeader&&
     : m_header(header),
       m_payloadLength(header.MessageLength),
       m_additionalOffset(kHeaderSize + header.MessageLength),
-      m_buffer(std::move(buffer)),
-      m_uniqueId(boost::uuids::to_string(boost::uuids::random_generator()()))
+      m_buffer(std::move(buffer))
 {
     auto const received = m_buffer.size();
     // Never read past the received bytes, whatever the header claims.
@@ -33,6 +32,21 @@ WebSocketNetworkRequestMessage::WebSocketNetworkRequestMessage(WebSocketHeader&&
         throw InvalidWebsocketNetworkHeaderException("Invalid MessageLength");
     }
     m_additionalLength = received - kHeaderSize - m_payloadLength;
+}
+
+std::string WebSocketNetworkRequestMessage::UniqueId() const
+{
+    if (m_uniqueId.empty()) {
+        m_uniqueId = boost::uuids::to_string(boost::uuids::random_generator()());
+    }
+    return m_uniqueId;
+}
+
+boost::beast::flat_buffer WebSocketNetworkRequestMessage::TakeBuffer() &&
+{
+    m_payloadLength = 0;
+    m_additionalLength = 0;
+    return std::move(m_buffer);
 }
 
 std::uint8_t const* WebSocketNetworkRequestMessage::Data() const

@@ -121,9 +121,18 @@ void WebSocketSetup::OnConnectComplete(boost::system::error_code const& error)
             CloseUnderlyingSocket();
         }
         m_done.Set(0);
-    } else if (error) {
+        return;
+    }
+    if (error) {
         Fail(ErrorOf<WebSocketClientConnectionException>("Could not connect to server"));
-    } else if (m_socket->IsSecure()) {
+        return;
+    }
+    // Without it a message that leaves in two segments waits for the
+    // peer's delayed acknowledgement, 40 ms, before its tail is sent.
+    // Failing to set it costs only that.
+    boost::system::error_code ignored;
+    m_socket->GetLowestLayer().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+    if (m_socket->IsSecure()) {
         SSLHandshake();
     } else {
         Handshake();

@@ -10,11 +10,32 @@
 
 #include <stdexcept>
 
+// The WebSocket close of a buffered socket is that of the socket beneath,
+// found by argument-dependent lookup in the buffer's namespace.
+namespace boost::beast {
+
+void teardown(role_type role, buffered_read_stream<asio::ip::tcp::socket, flat_buffer>& stream,
+              system::error_code& error)
+{
+    websocket::teardown(role, stream.next_layer(), error);
+}
+
+template <typename Handler>
+void async_teardown(role_type role, buffered_read_stream<asio::ip::tcp::socket, flat_buffer>& stream,
+                    Handler&& handler)
+{
+    websocket::async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+}
+
+} // namespace boost::beast
+
 namespace Halvoran::Application::Core {
 
 namespace {
 
 namespace websocket = boost::beast::websocket;
+
+constexpr std::size_t kSocketReadSize = 64 * 1024;
 
 template <typename Stream>
 void Configure(Stream& stream)
@@ -63,14 +84,21 @@ struct Ops {
     }
 };
 
-using PlainOps = Ops<websocket::stream<TcpSocket>>;
+using PlainOps = Ops<websocket::stream<BufferedSocket>>;
 using SecureOps = Ops<websocket::stream<boost::beast::ssl_stream<TcpSocket>>>;
 
 } // namespace
 
-WebSocket::WebSocket(boost::asio::io_context& context) : m_stream(context) { Configure(m_stream); }
+WebSocket::WebSocket(boost::asio::io_context& context) : m_stream(context)
+{
+    Configure(m_stream);
+    auto& buffered = m_stream.next_layer();
+    buffered.capacity(kSocketReadSize);
+    // The size of each socket read follows the room in the buffer.
+    buffered.buffer().reserve(kSocketReadSize);
+}
 
-TcpSocket& WebSocket::GetLowestLayer() { return m_stream.next_layer(); }
+TcpSocket& WebSocket::GetLowestLayer() { return m_stream.next_layer().next_layer(); }
 void WebSocket::SetControlCallback(Strand&, ControlCallback callback)
 {
     PlainOps::SetControlCallback(m_stream, std::move(callback));

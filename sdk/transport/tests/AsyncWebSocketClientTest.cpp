@@ -8,9 +8,15 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <gtest/gtest.h>
 
+#include <halvoran/websocketapi/WebSocketApi.pb.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <regex>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -296,6 +302,123 @@ TEST_F(AsyncWebSocketClientTest, FullWriteQueueWaitsThenDropsAndReleasesEachMess
         std::this_thread::yield();
     }
     EXPECT_EQ(released->load(), sent);
+}
+
+// Collects every message the read callback gets, with the thread it ran on.
+class Inbox {
+public:
+    IWebSocketSession::ReadCallback Callback(std::chrono::milliseconds delay = {})
+    {
+        return [this, delay](std::shared_ptr<IWebSocketSession>, boost::beast::flat_buffer&& buffer) {
+            if (delay.count() > 0) {
+                std::this_thread::sleep_for(delay); // a slow program callback
+            }
+            std::lock_guard lock(mutex_);
+            messages_.push_back(boost::beast::buffers_to_string(buffer.data()));
+            threads_.insert(std::this_thread::get_id());
+            changed_.notify_all();
+        };
+    }
+    bool WaitFor(std::size_t count, std::chrono::seconds timeout)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return messages_.size() >= count; });
+    }
+    std::vector<std::string> Messages()
+    {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+    std::set<std::thread::id> Threads()
+    {
+        std::lock_guard lock(mutex_);
+        return threads_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> messages_;
+    std::set<std::thread::id> threads_;
+};
+
+// The time field of a pushed media packet frame.
+std::uint64_t PacketTime(std::string const& frame)
+{
+    Halvoran::WebSocketApi::MediaPacket packet;
+    auto const length = (std::uint32_t(std::uint8_t(frame[2])) << 24) | (std::uint8_t(frame[3]) << 16) |
+                        (std::uint8_t(frame[4]) << 8) | std::uint8_t(frame[5]);
+    EXPECT_TRUE(packet.ParseFromString(frame.substr(16, length)));
+    return packet.time_as_ns_from_epoch();
+}
+
+// The recorder pushes right behind the login reply, and the callback is
+// installed only once all of it has left: the session has read it all by
+// then and must have kept it.
+TEST_F(AsyncWebSocketClientTest, PacketsPushedRightAfterLoginWaitForTheLateCallback)
+{
+    constexpr int kPackets = 200;
+    test_recorder::Faults faults;
+    faults.packetsAfterLogin = kPackets;
+    recorder.SetFaults(faults);
+    auto client = Connect();
+    ASSERT_TRUE(recorder.WaitForFramesSent(kPackets, 10s));
+    Inbox inbox;
+    client->SetOnReadCallback(inbox.Callback());
+    ASSERT_TRUE(inbox.WaitFor(kPackets, 10s));
+    auto const messages = inbox.Messages();
+    ASSERT_EQ(messages.size(), std::size_t{kPackets});
+    for (int i = 0; i < kPackets; ++i) {
+        EXPECT_EQ(PacketTime(messages[i]), std::uint64_t(i));
+    }
+}
+
+TEST_F(AsyncWebSocketClientTest, CallbacksRunInOrderOnOneThreadThatIsNotTheIoThread)
+{
+    auto client = Connect();
+    Inbox inbox;
+    client->SetOnReadCallback(inbox.Callback());
+    ASSERT_TRUE(recorder.WaitForOpenSessions(1, 5s));
+    constexpr int kMessages = 1000;
+    for (int i = 0; i < kMessages; ++i) {
+        recorder.SendRaw(std::to_string(i));
+    }
+    ASSERT_TRUE(inbox.WaitFor(kMessages, 10s));
+    auto const messages = inbox.Messages();
+    for (int i = 0; i < kMessages; ++i) {
+        ASSERT_EQ(messages[i], std::to_string(i));
+    }
+    auto const threads = inbox.Threads();
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_NE(*threads.begin(), io.get_id());
+    EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+}
+
+// A callback far slower than the recorder: the session stops reading once
+// its backlog passes the limit, so the recorder's writes stall behind TCP
+// long before all of them have left, and still every message arrives, in
+// order. 600 messages of 64 KiB are well beyond what the socket buffers of
+// both ends hold.
+TEST_F(AsyncWebSocketClientTest, SlowCallbackHoldsBackTheRecorderAndLosesNothing)
+{
+    constexpr int kMessages = 600;
+    auto client = AsyncWebSocketClient::Create(context, "127.0.0.1", recorder.PortText(), "/WSNvrLink", "admin",
+                                               "secret", "Test", 0, 5s, {}, 256 * 1024);
+    Inbox inbox;
+    client->SetOnReadCallback(inbox.Callback(2ms));
+    ASSERT_TRUE(recorder.WaitForOpenSessions(1, 5s));
+    std::string const body(64 * 1024, 'b');
+    for (int i = 0; i < kMessages; ++i) {
+        recorder.SendRaw(std::to_string(i) + ":" + body);
+    }
+    ASSERT_TRUE(inbox.WaitFor(100, 30s));
+    EXPECT_LT(recorder.FramesSent(), std::size_t{kMessages});
+    ASSERT_TRUE(inbox.WaitFor(kMessages, 60s));
+    auto const messages = inbox.Messages();
+    for (int i = 0; i < kMessages; ++i) {
+        ASSERT_EQ(messages[i].substr(0, messages[i].find(':')), std::to_string(i));
+        ASSERT_EQ(messages[i].size(), std::to_string(i).size() + 1 + body.size());
+    }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // detached_scheduler: runs posted tasks on a thread of its own, one at a
 // time, in post order. While a task is queued or running the scheduler's
-// io_context counts one unit of outstanding work. The thread polls for
-// 50 us after its last task before it sleeps, so a stream of tasks is not
-// slowed by a wake-up per task. A task that throws is dropped and the
-// queue goes on.
+// io_context counts one unit of outstanding work. The thread sleeps while
+// the queue is empty; a caller that hands over a stream of items should
+// batch them into few tasks (as the WebSocket session does), since waking
+// the thread costs more than running a small task. A task that throws is
+// dropped and the queue goes on.
 //
 // Destruction never waits for queued tasks and never joins on the calling
 // thread: the scheduler's thread is handed to the io_context's

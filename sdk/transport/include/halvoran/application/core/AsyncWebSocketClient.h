@@ -7,6 +7,12 @@
 // session's own callback thread, in arrival order; writes may come from any
 // thread. The destructor closes gracefully, blocking up to the close
 // timeout.
+//
+// Received messages that wait for the callback thread are bounded by the
+// receive backlog limit (bytes, kDefaultReceiveBacklogLimit unless given):
+// past it the session stops reading from the socket until the callback has
+// caught up, so a fast sender is slowed down by TCP and nothing is dropped.
+// One message larger than the limit is still read and delivered whole.
 #pragma once
 
 #include <halvoran/application/core/IWebSocketSession.h>
@@ -15,6 +21,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +32,8 @@ class WebSocketClientSession;
 
 class AsyncWebSocketClient : public IWebSocketSession {
 public:
+    static constexpr std::size_t kDefaultReceiveBacklogLimit = 16 * 1024 * 1024;
+
     // Throws WebSocketClientConnectionException, WebSocketClientSSLException
     // or WebSocketClientAuthenticationException when the set-up fails. An
     // empty close timeout takes the keep-alive interval.
@@ -33,7 +42,8 @@ public:
                                                         std::string const& userName, std::string const& password,
                                                         std::string const& creatorName, WebSocketType type,
                                                         std::chrono::nanoseconds keepAliveInterval,
-                                                        std::optional<std::chrono::nanoseconds> closeTimeout);
+                                                        std::optional<std::chrono::nanoseconds> closeTimeout,
+                                                        std::size_t receiveBacklogLimit = kDefaultReceiveBacklogLimit);
 
     ~AsyncWebSocketClient() override;
     AsyncWebSocketClient(AsyncWebSocketClient const&) = delete;

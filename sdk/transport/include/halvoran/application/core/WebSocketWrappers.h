@@ -6,10 +6,19 @@
 
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/verify_context.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/core/buffered_read_stream.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 namespace Halvoran::Application::Core {
+
+// The TCP socket beneath a plain WebSocket stream, with a read buffer: the
+// frame layer reads small frames 1536 bytes at a time, while this layer takes
+// up to 64 KiB, or what the socket has, in one call and serves those reads
+// from memory.
+using BufferedSocket = boost::beast::buffered_read_stream<TcpSocket, boost::beast::flat_buffer>;
 
 class WebSocket : public IWebSocket {
 public:
@@ -31,7 +40,7 @@ public:
     void AsyncSSLHandshake(Strand& strand, DoneCallback callback) override;
 
 private:
-    boost::beast::websocket::stream<TcpSocket> m_stream;
+    boost::beast::websocket::stream<BufferedSocket> m_stream;
 };
 
 class SecureWebSocket : public IWebSocket {

@@ -1,6 +1,7 @@
 // One received frame: its header, and views of the payload and the
 // additional data inside the received buffer, which the message owns.
-// Moved, never shared, from the reader to the handler that consumes it.
+// Moved, never shared, from the reader to the handler that consumes it, so
+// none of its members is synchronised.
 #pragma once
 
 #include <halvoran/modules/websocketsdk/WebSocketHeader.h>
@@ -29,7 +30,12 @@ public:
     std::size_t AdditionalDataLength() const { return m_additionalLength; }
     // Null when AdditionalDataLength() is 0.
     std::uint8_t const* AdditionalData() const;
-    std::string UniqueId() const { return m_uniqueId; }
+    // Drawn on first use, not for every received message: a version-4 UUID
+    // from the system random source. Throws what the generator throws.
+    std::string UniqueId() const;
+    // The received buffer, given back so that its memory can be reused;
+    // the message is empty afterwards.
+    boost::beast::flat_buffer TakeBuffer() &&;
 
     // The payload read as a JSON reply; empty (with an error record) when it
     // cannot be read.
@@ -43,7 +49,7 @@ private:
     std::size_t m_additionalOffset = kHeaderSize;
     std::size_t m_additionalLength = 0;
     boost::beast::flat_buffer m_buffer;
-    std::string m_uniqueId;
+    mutable std::string m_uniqueId; // empty until asked for
 };
 
 template <>
