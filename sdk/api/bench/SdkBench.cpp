@@ -1,7 +1,9 @@
 // Throughput of the SDK's channels on loopback: playback packets into
-// PlaybackFunc beside a bare Boost.Beast client reading the same stream,
-// record writes of the largest packets, and the channel list of a recorder
-// with 10,000 channels.
+// PlaybackFunc beside a bare Boost.Beast client reading the same stream
+// (with the allocations and system calls per message of each, whole
+// process), CPU time per frame of 1, 10 and 100 channels playing at 25
+// frames/s, record writes of the largest packets, and the channel list of a
+// recorder with 10,000 channels.
 #include <halvoran/sdk/BasaltNVR.h>
 #include <halvoran/sdk/PlaybackChannel.h>
 #include <halvoran/sdk/RecordChannel.h>
@@ -10,6 +12,8 @@
 #include <recorder/TestRecorder.h>
 
 #include <halvoran/websocketapi/WebSocketApi.pb.h>
+
+#include "BenchCounters.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/ip/tcp.hpp>
@@ -24,6 +28,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -146,6 +152,13 @@ private:
 
 std::size_t CountFor(std::size_t size) { return size >= (1u << 20) ? 200 : size >= 65536 ? 2000 : 20000; }
 
+void ReportPerMessage(benchmark::State& state, bench_counters::Snapshot const& before, std::uint64_t messages)
+{
+    auto const per = bench_counters::Between(before, bench_counters::Take(), messages);
+    state.counters["allocs_per_msg"] = per.allocations;
+    state.counters["syscalls_per_msg"] = per.syscalls;
+}
+
 struct Counter {
     static void OnPacket(PacketMetadata, const unsigned char* data, unsigned int, void* user)
     {
@@ -168,6 +181,7 @@ void PlaybackIntoCallback(benchmark::State& state)
     auto const size = static_cast<std::size_t>(state.range(0));
     auto const count = CountFor(size);
     FloodRecorder recorder;
+    auto const before = bench_counters::Take();
     for (auto _ : state) {
         auto server = recorder.Serve(2, count, size);
         {
@@ -191,6 +205,7 @@ void PlaybackIntoCallback(benchmark::State& state)
         }
         server.join();
     }
+    ReportPerMessage(state, before, state.iterations() * count);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count * size));
 }
@@ -203,12 +218,14 @@ void BareBeastPlayback(benchmark::State& state)
     auto const size = static_cast<std::size_t>(state.range(0));
     auto const count = CountFor(size);
     FloodRecorder recorder;
+    auto const before = bench_counters::Take();
     for (auto _ : state) {
         auto server = recorder.Serve(1, count, size);
         {
             asio::io_context context;
             websocket::stream<tcp::socket> ws(context);
             ws.next_layer().connect({asio::ip::make_address("127.0.0.1"), recorder.Port()});
+            ws.next_layer().set_option(tcp::no_delay(true));
             ws.handshake("127.0.0.1", "/WSNvrLink");
             beast::flat_buffer buffer;
             ws.read(buffer);
@@ -232,10 +249,179 @@ void BareBeastPlayback(benchmark::State& state)
         }
         server.join();
     }
+    ReportPerMessage(state, before, state.iterations() * count);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count * size));
 }
 BENCHMARK(BareBeastPlayback)->Arg(1024)->Arg(65536)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::chrono::nanoseconds ThreadCpu()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+std::chrono::nanoseconds ProcessCpu()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto const time = [](timeval const& value) {
+        return std::chrono::seconds(value.tv_sec) + std::chrono::microseconds(value.tv_usec);
+    };
+    return time(usage.ru_utime) + time(usage.ru_stime);
+}
+
+// A recorder for many playback channels: any login passes, every request
+// succeeds, and after a play command a connection gets one small media frame
+// every 40 ms until Stop. The CPU time of its threads is kept apart, so that
+// the client's share can be told.
+class PacedRecorder {
+public:
+    PacedRecorder() : acceptor_(context_, {asio::ip::make_address("127.0.0.1"), 0}) {}
+    unsigned short Port() const { return acceptor_.local_endpoint().port(); }
+
+    std::thread Serve(int connections)
+    {
+        stop_ = false;
+        return std::thread([this, connections] {
+            std::vector<std::thread> sessions;
+            for (int i = 0; i < connections; ++i) {
+                sessions.emplace_back(
+                    [this, socket = acceptor_.accept()]() mutable { Session(std::move(socket)); });
+            }
+            for (auto& session : sessions) {
+                session.join();
+            }
+        });
+    }
+    void Stop() { stop_ = true; }
+    std::chrono::nanoseconds ServerCpu() const { return std::chrono::nanoseconds(serverCpuNs_.load()); }
+
+private:
+    void Session(tcp::socket socket)
+    {
+        websocket::stream<tcp::socket> ws(std::move(socket));
+        boost::system::error_code error;
+        ws.accept(error);
+        ws.next_layer().set_option(tcp::no_delay(true), error);
+        ws.text(true);
+        ws.write(asio::buffer(std::string("Digest realm=\"r\", nonce=\"n\", qop=\"auth\"")), error);
+        beast::flat_buffer buffer;
+        ws.read(buffer, error);
+        ws.write(asio::buffer(std::string("Success")), error);
+        ws.binary(true);
+        auto cpu = ThreadCpu();
+        while (!error) {
+            buffer.clear();
+            ws.read(buffer, error);
+            if (error || buffer.size() < 16) {
+                continue;
+            }
+            auto const frame = Decode(buffer);
+            if (frame.sequence != 0) {
+                api::CreatePlaybackChannelResponse reply;
+                reply.set_success(true);
+                ws.write(asio::buffer(test_recorder::EncodeFrame(frame.commandClass, frame.commandId, frame.sequence,
+                                                                 reply.SerializeAsString())),
+                         error);
+            } else if (frame.commandClass == 4 && frame.commandId == 7) {
+                api::MediaPlayCommand play;
+                play.ParseFromString(frame.payload);
+                api::MediaPacket packet;
+                packet.set_sync_source(play.sync_source());
+                packet.set_time_as_ns_from_epoch(1);
+                auto const message = test_recorder::EncodeFrame(4, 6, 0, packet.SerializeAsString(), std::string(64, 'm'));
+                auto next = std::chrono::steady_clock::now();
+                while (!stop_ && !error) {
+                    ws.write(asio::buffer(message), error);
+                    auto const now = ThreadCpu();
+                    serverCpuNs_ += (now - cpu).count();
+                    cpu = now;
+                    next += std::chrono::milliseconds(40);
+                    std::this_thread::sleep_until(next);
+                }
+            }
+            auto const now = ThreadCpu();
+            serverCpuNs_ += (now - cpu).count();
+            cpu = now;
+        }
+    }
+
+    asio::io_context context_;
+    tcp::acceptor acceptor_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::int64_t> serverCpuNs_{0};
+};
+
+struct FrameCounter {
+    static void OnPacket(PacketMetadata, const unsigned char* data, unsigned int, void* user)
+    {
+        benchmark::DoNotOptimize(data);
+        static_cast<std::atomic<std::uint64_t>*>(user)->fetch_add(1, std::memory_order_relaxed);
+    }
+};
+
+// CPU time of the SDK's threads per delivered frame with `channels`
+// playback channels at 25 frames/s each, over 2 s once every channel plays.
+void ChannelsAt25Fps(benchmark::State& state)
+{
+    StartSdk();
+    auto const channels = static_cast<int>(state.range(0));
+    PacedRecorder recorder;
+    for (auto _ : state) {
+        auto server = recorder.Serve(channels + 1);
+        {
+            BasaltNVR nvr;
+            if (BasaltNVR::Create(nvr, "127.0.0.1", recorder.Port(), "admin", "secret", "dev1", "a") != 0) {
+                state.SkipWithError(GetLastErrorMessage());
+                server.detach();
+                return;
+            }
+            // The counters outlive the channels that write to them.
+            std::vector<std::unique_ptr<std::atomic<std::uint64_t>>> frames;
+            std::vector<std::unique_ptr<H264PlaybackChannel>> playing;
+            for (int i = 0; i < channels; ++i) {
+                playing.push_back(std::make_unique<H264PlaybackChannel>());
+                frames.push_back(std::make_unique<std::atomic<std::uint64_t>>(0));
+                if (nvr.CreateH264PlaybackChannel(*playing.back(), "cam") != 0 ||
+                    playing.back()->AsyncPlay(&FrameCounter::OnPacket, frames.back().get()) != 0) {
+                    state.SkipWithError(GetLastErrorMessage());
+                    recorder.Stop();
+                    playing.clear();
+                    server.detach();
+                    return;
+                }
+            }
+            auto const total = [&] {
+                std::uint64_t sum = 0;
+                for (auto const& count : frames) {
+                    sum += count->load();
+                }
+                return sum;
+            };
+            for (auto const& count : frames) {
+                while (count->load() == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }
+            auto const frames0 = total();
+            auto const process0 = ProcessCpu();
+            auto const server0 = recorder.ServerCpu();
+            auto const start = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            auto const delivered = total() - frames0;
+            auto const client = (ProcessCpu() - process0) - (recorder.ServerCpu() - server0);
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            state.counters["frames"] = static_cast<double>(delivered);
+            state.counters["cpu_us_per_frame"] =
+                delivered == 0 ? 0.0 : std::chrono::duration<double, std::micro>(client).count() / delivered;
+            recorder.Stop();
+        }
+        server.join();
+    }
+}
+BENCHMARK(ChannelsAt25Fps)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Writes of the largest packet a record frame carries, until the recorder
 // has read them all (the channel's close waits for its queue to drain).

@@ -1,10 +1,12 @@
 // Request round trip on loopback (p50/p99), and messages/s through the
 // session's read loop against a bare Boost.Beast read loop fed by the same
-// server over the same kind of socket pair.
+// server over the same kind of socket pair, with the allocations and system
+// calls per message of each (whole process, the server included).
 #include <halvoran/application/core/AsyncWebSocketClient.h>
 #include <halvoran/modules/websocketsdk/clienthelpers/SyncWebSocketClient.h>
 #include <recorder/TestRecorder.h>
 
+#include "BenchCounters.h"
 #include "RecordingLog.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +46,15 @@ private:
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_{context.get_executor()};
     std::thread thread_;
 };
+
+std::size_t CountFor(std::size_t size) { return size >= (1u << 20) ? 200 : size >= 65536 ? 2000 : 20000; }
+
+void ReportPerMessage(benchmark::State& state, bench_counters::Snapshot const& before, std::uint64_t messages)
+{
+    auto const per = bench_counters::Between(before, bench_counters::Take(), messages);
+    state.counters["allocs_per_msg"] = per.allocations;
+    state.counters["syscalls_per_msg"] = per.syscalls;
+}
 
 store_testing::ScopedPlatformLog& PublishLog()
 {
@@ -119,8 +130,9 @@ void SessionReadLoop(benchmark::State& state)
 {
     PublishLog();
     auto const size = static_cast<std::size_t>(state.range(0));
-    std::size_t const count = size >= 65536 ? 2000 : 20000;
+    std::size_t const count = CountFor(size);
     FloodServer server;
+    auto const before = bench_counters::Take();
     for (auto _ : state) {
         IoThread io;
         auto server_thread = server.Serve(count, size);
@@ -130,6 +142,7 @@ void SessionReadLoop(benchmark::State& state)
         auto client = AsyncWebSocketClient::Create(io.context, "127.0.0.1", std::to_string(server.Port()),
                                                    "/WSNvrLink", "admin", "secret", "Bench", 0, 5s, {});
         auto const start = std::chrono::steady_clock::now();
+        // Installed after the flood has begun: what arrived first waits for it.
         client->SetOnReadCallback([&](std::shared_ptr<IWebSocketSession>, beast::flat_buffer&& buffer) {
             benchmark::DoNotOptimize(buffer.data().data());
             std::lock_guard lock(mutex);
@@ -145,21 +158,25 @@ void SessionReadLoop(benchmark::State& state)
         client.reset();
         server_thread.join();
     }
+    ReportPerMessage(state, before, state.iterations() * count);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count * size));
 }
-BENCHMARK(SessionReadLoop)->Arg(1024)->Arg(65536)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SessionReadLoop)->Arg(1024)->Arg(65536)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BareBeastReadLoop(benchmark::State& state)
 {
     auto const size = static_cast<std::size_t>(state.range(0));
-    std::size_t const count = size >= 65536 ? 2000 : 20000;
+    std::size_t const count = CountFor(size);
     FloodServer server;
+    auto const before = bench_counters::Take();
     for (auto _ : state) {
         auto server_thread = server.Serve(count, size);
         asio::io_context context;
         websocket::stream<tcp::socket> ws(context);
         ws.next_layer().connect({asio::ip::make_address("127.0.0.1"), server.Port()});
+        ws.next_layer().set_option(tcp::no_delay(true));
+        ws.read_message_max(64 * 1024 * 1024);
         ws.handshake("127.0.0.1", "/WSNvrLink");
         beast::flat_buffer buffer;
         ws.read(buffer);
@@ -178,9 +195,10 @@ void BareBeastReadLoop(benchmark::State& state)
         ws.close(websocket::close_code::normal);
         server_thread.join();
     }
+    ReportPerMessage(state, before, state.iterations() * count);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count * size));
 }
-BENCHMARK(BareBeastReadLoop)->Arg(1024)->Arg(65536)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BareBeastReadLoop)->Arg(1024)->Arg(65536)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
