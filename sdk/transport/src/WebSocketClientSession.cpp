@@ -104,11 +104,10 @@ void WebSocketClientSession::Read()
         return;
     }
     m_readBuffer.clear();
-    m_pendingRead = shared_from_this();
-    m_socket->AsyncRead(m_strand, m_readBuffer, [this](boost::system::error_code const& error, std::size_t size) {
-        auto const self = std::move(m_pendingRead);
-        OnRead(error, size);
-    });
+    m_socket->AsyncRead(m_strand, m_readBuffer,
+                        [self = shared_from_this()](boost::system::error_code const& error, std::size_t size) {
+                            self->OnRead(error, size);
+                        });
 }
 
 void WebSocketClientSession::OnRead(boost::system::error_code const& error, std::size_t size)

@@ -89,9 +89,6 @@ private:
     Strand m_strand;
     std::shared_ptr<IWebSocket> m_socket;
     boost::beast::flat_buffer m_readBuffer;
-    // Holds the session while a read is pending; the read's handler then
-    // captures only the raw pointer, which needs no allocation.
-    std::shared_ptr<WebSocketClientSession> m_pendingRead;
     std::uint64_t m_messagesRead = 0; // strand only
     bool m_writeInFlight = false;
     BoundedBlockingQueue<std::shared_ptr<IWebSocketResponse>> m_writeQueue;
