@@ -93,39 +93,64 @@ TEST_F(BoundedBlockingQueueTest, CloseReleasesWaitingSendersAndItems)
     EXPECT_TRUE(queue.IsClosed());
 }
 
-// A consumer that takes an item and puts one back every 20 ms wakes a
-// waiting producer again and again without leaving room for it. The
-// producer must still give up once its own limit has passed, while the
-// churn goes on; a time-out started anew on each wake-up would outlast it.
-TEST_F(BoundedBlockingQueueTest, TimeOutCountsFromOneDeadlineAcrossWakeUps)
-{
-    Fill();
-    std::atomic<bool> stop{false};
-    std::atomic<bool> churning{true};
-    std::thread churner([&] {
-        for (int round = 0; round < 250 && !stop; ++round) { // at most about 5 s
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// Wakes every producer waiting on a full queue without ever leaving it room:
+// a probe's refused Enqueue writes its time-out record while it holds the
+// queue's (recursive) lock, and the log, on the probe's thread, takes one
+// item out (which wakes the waiters) and puts one back before that lock is
+// let go.
+class WakingLog : public store_testing::RecordingLog {
+public:
+    void Write(std::string const& text, Halvoran::Application::Core::QzLogSeverity severity) override
+    {
+        if (std::this_thread::get_id() == prober && queue != nullptr) {
             std::shared_ptr<int> item;
-            if (queue.TryDequeue(item)) {
-                queue.Enqueue(std::move(item), 0);
+            if (queue->TryDequeue(item)) {
+                ++wakes;
+                queue->Enqueue(std::move(item), 0);
             }
+            return;
         }
-        churning = false;
-    });
-    int result = 0;
-    bool timedOutWhileChurning = false;
-    // A wake-up may hand the producer the freed place: then it tries again.
-    while (churning && !timedOutWhileChurning) {
-        result = queue.Enqueue(std::make_shared<int>(7), 300);
-        timedOutWhileChurning = result == 2 && churning;
-        if (result == 0) {
-            std::shared_ptr<int> taken;
-            queue.TryDequeue(taken);
-        }
+        RecordingLog::Write(text, severity);
     }
-    stop = true;
-    churner.join();
-    EXPECT_TRUE(timedOutWhileChurning) << "last result " << result;
+
+    BoundedBlockingQueue<std::shared_ptr<int>>* queue = nullptr;
+    std::thread::id prober;
+    std::atomic<int> wakes{0};
+};
+
+// A producer woken again and again without room must still give up once
+// its own limit has passed; a time-out started anew on each wake-up would
+// outlast the wakes. They come every 20 ms for up to 5 s.
+TEST(BoundedBlockingQueueDeadline, TimeOutCountsFromOneDeadlineAcrossWakeUps)
+{
+    auto log = std::make_shared<WakingLog>();
+    store_testing::ScopedPlatformLog scope(log);
+    BoundedBlockingQueue<std::shared_ptr<int>> queue(1, "q");
+    ASSERT_EQ(queue.Enqueue(std::make_shared<int>(0), 0), 0);
+    std::atomic<bool> waiting{true};
+    std::atomic<bool> proberDone{false};
+    std::thread prober([&] {
+        log->prober = std::this_thread::get_id();
+        log->queue = &queue;
+        for (int round = 0; round < 250 && waiting; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            queue.Enqueue(std::make_shared<int>(round), 0);
+        }
+        proberDone = true;
+    });
+    // The first wakes can come before the producer waits; later ones cannot.
+    while (log->wakes < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    auto const wakesBefore = log->wakes.load();
+    auto const result = queue.Enqueue(std::make_shared<int>(7), 300);
+    bool const probing = !proberDone;
+    auto const wakesDuring = log->wakes - wakesBefore;
+    waiting = false;
+    prober.join();
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(probing) << "gave up only after the wake-ups had stopped";
+    EXPECT_GT(wakesDuring, 1);
 }
 
 TEST(BoundedBlockingQueueSilentLog, NoRecordsAboveDebug)
