@@ -286,14 +286,12 @@ TEST_F(PlaybackChannelTest, PacketsReachOnlyThePlayingSessionWithPauseAndSpeedAp
         [&] { return !recorder.PlaybackState().paused && recorder.PlaybackState().speed == 4; }));
     recorder.PushPlaybackPackets(2, "fast");
     ASSERT_TRUE(received.WaitForPackets(4));
-    auto const packets = received.Packets();
-    ASSERT_EQ(packets.size(), 4u);
+    std::vector<std::string> got;
+    for (auto const& packet : received.Packets()) {
+        got.push_back(packet.bytes + "@" + std::to_string(packet.metadata.timestamp));
+    }
     // Going on from where the pause left it, 40 ms times the speed apart.
-    EXPECT_EQ(packets[0].metadata.timestamp, 1000u);
-    EXPECT_EQ(packets[1].metadata.timestamp, 1040u);
-    EXPECT_EQ(packets[2].metadata.timestamp, 1080u);
-    EXPECT_EQ(packets[2].bytes, "fast");
-    EXPECT_EQ(packets[3].metadata.timestamp, 1240u);
+    EXPECT_EQ(got, (std::vector<std::string>{"a@1000", "a@1040", "fast@1080", "fast@1240"}));
 }
 
 TEST_F(PlaybackChannelTest, NullCallbackKeepsTheStoredOneAndOnPlaybackSwitches)

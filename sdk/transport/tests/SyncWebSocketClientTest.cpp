@@ -200,21 +200,33 @@ TEST_F(SyncWebSocketClientTest, ReplyThatDoesNotDecodeThrowsWithItsCommand)
 }
 
 // Messages of 64 KiB leave in more than one TCP segment; with Nagle's
-// algorithm on either end the tail waits for the delayed acknowledgement,
-// 40 ms. Well under that, on loopback, even in a sanitizer build.
+// algorithm on the sending end the tail waits for the delayed
+// acknowledgement, 40 ms. Well under that on loopback, even in a sanitizer
+// build: a large request with a small reply, and a small request with a
+// large reply.
 TEST_F(SyncWebSocketClientTest, LargeRequestAndReplyTakeNoAcknowledgementStall)
 {
     std::string const big(64 * 1024, 'j');
-    recorder.SetJsonReply(big, true);
-    auto fastest = std::chrono::steady_clock::duration::max();
+    api::MediaChannel channel;
+    channel.set_id(big);
+    recorder.SetChannels({channel});
+    api::CreateDeviceRequest request;
+    request.mutable_device()->set_id(big);
+    auto fastestRequest = std::chrono::steady_clock::duration::max();
+    auto fastestReply = fastestRequest;
     for (int i = 0; i < 5; ++i) {
-        auto const start = std::chrono::steady_clock::now();
-        auto reply = client->GetJsonResponse(CommandClass::Device, 5, nlohmann::json{{"data", big}}, 5000);
-        fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(client->GetProtobufResponse<api::CreateDeviceResponse>(CommandClass::Device, 5, request, 5000));
+        fastestRequest = std::min(fastestRequest, std::chrono::steady_clock::now() - start);
+        start = std::chrono::steady_clock::now();
+        auto reply = client->GetProtobufResponse<api::GetMediaChannelsResponse>(
+            CommandClass::Media, 16, api::GetMediaChannelsRequest(), 5000);
+        fastestReply = std::min(fastestReply, std::chrono::steady_clock::now() - start);
         ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->content.size(), big.size());
+        EXPECT_EQ(reply->channels_list().channels(0).id().size(), big.size());
     }
-    EXPECT_LT(fastest, 30ms);
+    EXPECT_LT(fastestRequest, 30ms);
+    EXPECT_LT(fastestReply, 30ms);
 }
 
 TEST_F(SyncWebSocketClientTest, DisconnectReleasesEveryWaiterAtOnce)
