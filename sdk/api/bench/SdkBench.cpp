@@ -77,6 +77,39 @@ Frame Decode(beast::flat_buffer const& buffer)
     return frame;
 }
 
+// The server side of a login that accepts any answer.
+void AcceptLogin(websocket::stream<tcp::socket>& ws, beast::flat_buffer& buffer, boost::system::error_code& error)
+{
+    ws.accept(error);
+    ws.next_layer().set_option(tcp::no_delay(true), error);
+    ws.text(true);
+    ws.write(asio::buffer(std::string("Digest realm=\"r\", nonce=\"n\", qop=\"auth\"")), error);
+    ws.read(buffer, error);
+    ws.write(asio::buffer(std::string("Success")), error);
+    ws.binary(true);
+}
+
+// Success for any request: every reply reads field 1 as success.
+void AnswerRequest(websocket::stream<tcp::socket>& ws, Frame const& frame, boost::system::error_code& error)
+{
+    api::CreatePlaybackChannelResponse reply;
+    reply.set_success(true);
+    ws.write(asio::buffer(test_recorder::EncodeFrame(frame.commandClass, frame.commandId, frame.sequence,
+                                                     reply.SerializeAsString())),
+             error);
+}
+
+// A media frame of the playback that a play command starts.
+std::string MediaFrameFor(Frame const& play, std::string const& media)
+{
+    api::MediaPlayCommand command;
+    command.ParseFromString(play.payload);
+    api::MediaPacket packet;
+    packet.set_sync_source(command.sync_source());
+    packet.set_time_as_ns_from_epoch(1);
+    return test_recorder::EncodeFrame(4, 6, 0, packet.SerializeAsString(), media);
+}
+
 // A recorder for a fixed number of connections: any login passes, every
 // request succeeds, a play command is answered with `count` media frames of
 // `size` bytes as fast as the socket takes them, record frames are counted.
@@ -108,13 +141,8 @@ private:
     {
         websocket::stream<tcp::socket> ws(std::move(socket));
         boost::system::error_code error;
-        ws.accept(error);
-        ws.text(true);
-        ws.write(asio::buffer(std::string("Digest realm=\"r\", nonce=\"n\", qop=\"auth\"")), error);
         beast::flat_buffer buffer;
-        ws.read(buffer, error);
-        ws.write(asio::buffer(std::string("Success")), error);
-        ws.binary(true);
+        AcceptLogin(ws, buffer, error);
         std::string const media(size, 'm');
         while (!error) {
             buffer.clear();
@@ -124,18 +152,9 @@ private:
             }
             auto const frame = Decode(buffer);
             if (frame.sequence != 0) {
-                api::CreatePlaybackChannelResponse reply; // every reply reads field 1 as success
-                reply.set_success(true);
-                ws.write(asio::buffer(test_recorder::EncodeFrame(frame.commandClass, frame.commandId, frame.sequence,
-                                                                 reply.SerializeAsString())),
-                         error);
+                AnswerRequest(ws, frame, error);
             } else if (frame.commandClass == 4 && frame.commandId == 7) {
-                api::MediaPlayCommand play;
-                play.ParseFromString(frame.payload);
-                api::MediaPacket packet;
-                packet.set_sync_source(play.sync_source());
-                packet.set_time_as_ns_from_epoch(1);
-                auto const message = test_recorder::EncodeFrame(4, 6, 0, packet.SerializeAsString(), media);
+                auto const message = MediaFrameFor(frame, media);
                 for (std::size_t i = 0; i < count && !error; ++i) {
                     ws.write(asio::buffer(message), error);
                 }
@@ -303,14 +322,8 @@ private:
     {
         websocket::stream<tcp::socket> ws(std::move(socket));
         boost::system::error_code error;
-        ws.accept(error);
-        ws.next_layer().set_option(tcp::no_delay(true), error);
-        ws.text(true);
-        ws.write(asio::buffer(std::string("Digest realm=\"r\", nonce=\"n\", qop=\"auth\"")), error);
         beast::flat_buffer buffer;
-        ws.read(buffer, error);
-        ws.write(asio::buffer(std::string("Success")), error);
-        ws.binary(true);
+        AcceptLogin(ws, buffer, error);
         auto cpu = ThreadCpu();
         while (!error) {
             buffer.clear();
@@ -320,18 +333,9 @@ private:
             }
             auto const frame = Decode(buffer);
             if (frame.sequence != 0) {
-                api::CreatePlaybackChannelResponse reply;
-                reply.set_success(true);
-                ws.write(asio::buffer(test_recorder::EncodeFrame(frame.commandClass, frame.commandId, frame.sequence,
-                                                                 reply.SerializeAsString())),
-                         error);
+                AnswerRequest(ws, frame, error);
             } else if (frame.commandClass == 4 && frame.commandId == 7) {
-                api::MediaPlayCommand play;
-                play.ParseFromString(frame.payload);
-                api::MediaPacket packet;
-                packet.set_sync_source(play.sync_source());
-                packet.set_time_as_ns_from_epoch(1);
-                auto const message = test_recorder::EncodeFrame(4, 6, 0, packet.SerializeAsString(), std::string(64, 'm'));
+                auto const message = MediaFrameFor(frame, std::string(64, 'm'));
                 auto next = std::chrono::steady_clock::now();
                 while (!stop_ && !error) {
                     ws.write(asio::buffer(message), error);
