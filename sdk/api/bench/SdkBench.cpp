@@ -110,6 +110,33 @@ std::string MediaFrameFor(Frame const& play, std::string const& media)
     return test_recorder::EncodeFrame(4, 6, 0, packet.SerializeAsString(), media);
 }
 
+// One connection of a benchmark recorder: the login, success for every
+// request, onPlay for a play command and onOther for any other frame
+// without reply, until the client closes.
+template <typename OnPlay, typename OnOther>
+void ServeSession(tcp::socket socket, OnPlay onPlay, OnOther onOther)
+{
+    websocket::stream<tcp::socket> ws(std::move(socket));
+    boost::system::error_code error;
+    beast::flat_buffer buffer;
+    AcceptLogin(ws, buffer, error);
+    while (!error) {
+        buffer.clear();
+        ws.read(buffer, error);
+        if (error || buffer.size() < 16) {
+            continue;
+        }
+        auto const frame = Decode(buffer);
+        if (frame.sequence != 0) {
+            AnswerRequest(ws, frame, error);
+        } else if (frame.commandClass == 4 && frame.commandId == 7) {
+            onPlay(ws, frame, error);
+        } else {
+            onOther(frame, buffer.size());
+        }
+    }
+}
+
 // A recorder for a fixed number of connections: any login passes, every
 // request succeeds, a play command is answered with `count` media frames of
 // `size` bytes as fast as the socket takes them, record frames are counted.
@@ -139,29 +166,20 @@ public:
 private:
     void Session(tcp::socket socket, std::size_t count, std::size_t size)
     {
-        websocket::stream<tcp::socket> ws(std::move(socket));
-        boost::system::error_code error;
-        beast::flat_buffer buffer;
-        AcceptLogin(ws, buffer, error);
         std::string const media(size, 'm');
-        while (!error) {
-            buffer.clear();
-            ws.read(buffer, error);
-            if (error || buffer.size() < 16) {
-                continue;
-            }
-            auto const frame = Decode(buffer);
-            if (frame.sequence != 0) {
-                AnswerRequest(ws, frame, error);
-            } else if (frame.commandClass == 4 && frame.commandId == 7) {
-                auto const message = MediaFrameFor(frame, media);
+        ServeSession(
+            std::move(socket),
+            [&](websocket::stream<tcp::socket>& ws, Frame const& play, boost::system::error_code& error) {
+                auto const message = MediaFrameFor(play, media);
                 for (std::size_t i = 0; i < count && !error; ++i) {
                     ws.write(asio::buffer(message), error);
                 }
-            } else if (frame.commandClass == 4 && frame.commandId == 3) {
-                recorded_ += buffer.size();
-            }
-        }
+            },
+            [&](Frame const& frame, std::size_t bytes) {
+                if (frame.commandClass == 4 && frame.commandId == 3) {
+                    recorded_ += bytes;
+                }
+            });
     }
 
     asio::io_context context_;
@@ -320,22 +338,11 @@ public:
 private:
     void Session(tcp::socket socket)
     {
-        websocket::stream<tcp::socket> ws(std::move(socket));
-        boost::system::error_code error;
-        beast::flat_buffer buffer;
-        AcceptLogin(ws, buffer, error);
-        auto cpu = ThreadCpu();
-        while (!error) {
-            buffer.clear();
-            ws.read(buffer, error);
-            if (error || buffer.size() < 16) {
-                continue;
-            }
-            auto const frame = Decode(buffer);
-            if (frame.sequence != 0) {
-                AnswerRequest(ws, frame, error);
-            } else if (frame.commandClass == 4 && frame.commandId == 7) {
-                auto const message = MediaFrameFor(frame, std::string(64, 'm'));
+        ServeSession(
+            std::move(socket),
+            [&](websocket::stream<tcp::socket>& ws, Frame const& play, boost::system::error_code& error) {
+                auto const message = MediaFrameFor(play, std::string(64, 'm'));
+                auto cpu = ThreadCpu();
                 auto next = std::chrono::steady_clock::now();
                 while (!stop_ && !error) {
                     ws.write(asio::buffer(message), error);
@@ -345,11 +352,8 @@ private:
                     next += std::chrono::milliseconds(40);
                     std::this_thread::sleep_until(next);
                 }
-            }
-            auto const now = ThreadCpu();
-            serverCpuNs_ += (now - cpu).count();
-            cpu = now;
-        }
+            },
+            [](Frame const&, std::size_t) {});
     }
 
     asio::io_context context_;
