@@ -1,6 +1,7 @@
 // Messages per second that Websocket<T> receives from the Node server
 // (tests/ws_server.js) in bursts of 1 KiB and 64 KiB messages, beside a bare
-// Boost.Beast client reading the same bursts from the same server.
+// Boost.Beast client reading the same bursts from the same server. The server
+// writes each burst as ready-made frames, so that the clients' own costs show.
 #include "qor/protocol/network/http/Websocket.h"
 
 #include "ProcessPeer.h"
@@ -11,6 +12,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -30,7 +32,7 @@ unsigned short NodePort()
 
 std::string Command(benchmark::State const& state)
 {
-    return "burst " + std::to_string(Burst) + " " + std::to_string(state.range(0));
+    return "frames " + std::to_string(Burst) + " " + std::to_string(state.range(0));
 }
 
 class Counter : public http::Websocket<Counter>, public std::enable_shared_from_this<Counter> {
@@ -98,5 +100,40 @@ void BM_BareBeastReceive(benchmark::State& state)
     ws.close(websocket::close_code::normal);
 }
 BENCHMARK(BM_BareBeastReceive)->Arg(1024)->Arg(64 * 1024)->UseRealTime();
+
+// The same with asynchronous reads on the context, as the template reads: the
+// baseline of its own costs (strand, copy into a Buffer, the virtual call).
+void BM_BareBeastAsyncReceive(benchmark::State& state)
+{
+    namespace websocket = boost::beast::websocket;
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::resolver resolver(context);
+    websocket::stream<boost::beast::tcp_stream> ws(context);
+    boost::beast::get_lowest_layer(ws).connect(resolver.resolve("127.0.0.1", std::to_string(NodePort())));
+    ws.handshake("127.0.0.1", "/");
+    boost::beast::flat_buffer buffer;
+    ws.read(buffer); // the server's greeting
+    int left = 0;
+    std::function<void(boost::beast::error_code, std::size_t)> onRead = [&](boost::beast::error_code error,
+                                                                            std::size_t) {
+        if (error)
+            throw boost::beast::system_error(error);
+        benchmark::DoNotOptimize(buffer.data());
+        buffer.consume(buffer.size());
+        if (--left > 0)
+            ws.async_read(buffer, onRead);
+    };
+    auto const command = Command(state);
+    for (auto _ : state) {
+        ws.write(boost::asio::buffer(command));
+        left = Burst;
+        ws.async_read(buffer, onRead);
+        context.restart();
+        context.run();
+    }
+    state.SetItemsProcessed(state.iterations() * Burst);
+    ws.close(websocket::close_code::normal);
+}
+BENCHMARK(BM_BareBeastAsyncReceive)->Arg(1024)->Arg(64 * 1024)->UseRealTime();
 
 } // namespace

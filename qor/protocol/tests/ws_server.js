@@ -6,9 +6,33 @@
 //   "close"  closes with code 1000
 //   "ping"   pings the client and answers "pong <data>" once the pong came
 //   "burst <n> <size>"  sends n binary messages of size bytes
+//   "frames <n> <size>" the same as ready-made frames in one socket write,
+//            so that the server costs the client's benchmark little
 //   "pings"  answers "pings <n>", the number of pings the client sent
 const fs = require('fs');
 const { WebSocketServer } = require('ws');
+
+// n unmasked binary frames of size bytes each, made once per shape.
+const framesMade = new Map();
+function Frames(n, size) {
+  const key = n + ' ' + size;
+  if (!framesMade.has(key)) {
+    let header;
+    if (size < 126) {
+      header = Buffer.from([0x82, size]);
+    } else if (size < 65536) {
+      header = Buffer.from([0x82, 126, size >> 8, size & 255]);
+    } else {
+      header = Buffer.alloc(10);
+      header[0] = 0x82;
+      header[1] = 127;
+      header.writeBigUInt64BE(BigInt(size), 2);
+    }
+    const frame = Buffer.concat([header, Buffer.alloc(size, 7)]);
+    framesMade.set(key, Buffer.concat(Array(n).fill(frame)));
+  }
+  return framesMade.get(key);
+}
 
 const [cert, key] = process.argv.slice(2);
 const server = cert
@@ -27,6 +51,10 @@ wss.on('connection', (ws, req) => {
       return ws.ping('p1');
     }
     if (text === 'pings') return ws.send('pings ' + pings);
+    if (text.startsWith('frames ')) {
+      const [, n, size] = text.split(' ').map(Number);
+      return ws._socket.write(Frames(n, size));
+    }
     if (text.startsWith('burst ')) {
       const [, n, size] = text.split(' ').map(Number);
       const payload = Buffer.alloc(size, 7);
