@@ -19,8 +19,11 @@ packages=(
   valgrind
   socat netcat-openbsd nginx-light apache2 wrk iproute2 util-linux curl python3
   tzdata mount
-  python3 nodejs npm
 )
+# Node.js runs the reference peers of several tests. A machine that already
+# has it (with npm, as the NodeSource build ships it) keeps it: Debian's npm
+# package conflicts with that build.
+command -v npm > /dev/null || packages+=(nodejs npm)
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${packages[@]}"
