@@ -244,10 +244,10 @@ std::string ArrayToJson(std::shared_ptr<Core::IStorageArray> array)
         total += summary.totalSizeInBytes;
         used += summary.usedSizeInBytes;
     }
-    // Nothing usable means nothing to divide by: report 0 rather than an
-    // infinite share, which JSON cannot carry.
+    // An array without size uses nothing; one without usable size would
+    // divide by zero, and JSON cannot carry the infinite share.
     result.array_percent_used =
-        usable == 0 ? 0.0 : static_cast<double>(used) / static_cast<double>(usable) * 100.0;
+        total == 0 || usable == 0 ? 0.0 : static_cast<double>(used) / static_cast<double>(usable) * 100.0;
     // One snapshot, so the rate and the units agree.
     auto recording = array->GetRecordingInformation();
     result.array_data_rate_bytes_per_second = recording.dataRateBytesPerSecond;

@@ -163,9 +163,17 @@ TEST(RestfulArray, EmptyAndUnusableArrays)
                       R"(,"array_percent_used":0.0,"array_recording_status":"idle","array_recording_units":[],)"
                       R"("array_size_in_bytes":0,"total_array_size_in_bytes":0,"usable_array_size_in_bytes":0})");
     }
-    // Total size without usable size: no division by zero.
-    auto const unusable = std::make_shared<FixedArray>(std::vector{Disk(0, 100, 10)}, StorageArrayRecordingInformation{});
-    EXPECT_EQ(Json::parse(ArrayToJson(unusable)).at("array_percent_used"), 0.0);
+    // No total size means nothing used, whatever the usable size says; no
+    // usable size means no division by zero.
+    struct Case {
+        StorageSummary disk;
+        double percent;
+    };
+    for (auto const& [disk, percent] : {Case{Disk(0, 100, 10), 0.0}, Case{Disk(100, 0, 10), 0.0},
+                                        Case{Disk(100, 200, 10), 10.0}}) {
+        auto const array = std::make_shared<FixedArray>(std::vector{disk}, StorageArrayRecordingInformation{});
+        EXPECT_EQ(Json::parse(ArrayToJson(array)).at("array_percent_used"), percent) << disk.totalSizeInBytes;
+    }
     EXPECT_EQ(MessageOf<Json::exception>([] { (void)Json::object().get<RestfulArray>(); }),
               "[json.exception.out_of_range.403] key 'array_percent_used' not found");
     EXPECT_EQ(MessageOf<Json::exception>([] { (void)Json::array().get<RestfulArray>(); }),

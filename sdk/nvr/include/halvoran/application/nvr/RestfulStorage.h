@@ -93,8 +93,8 @@ RestfulDisk AsJsonType(unsigned long slot, Core::StorageSummary summary);
 std::string DiskToJson(std::shared_ptr<Core::IStorageArray> array, int slot);
 std::string DisksToJson(std::shared_ptr<Core::IStorageArray> array);
 // Earliest starts and latest ends over the disks, summed sizes, the share
-// used of the usable size (0 when nothing is usable), and the recording
-// status from the data rate.
+// used of the usable size (0 when the array has no total or no usable
+// size), and the recording status from the data rate.
 std::string ArrayToJson(std::shared_ptr<Core::IStorageArray> array);
 
 } // namespace Halvoran::Application::NVR
