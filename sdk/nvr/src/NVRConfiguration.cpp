@@ -105,11 +105,11 @@ void NVRConfiguration::ReadSettingsFromFile()
     std::string text;
     try {
         text = m_store->Read(m_path);
-    } catch (std::exception const& error) {
+    } catch (std::exception const&) {
         // A file that is there but cannot be read now (a wrong key, a failing
         // disk) is kept for a later read rather than replaced.
         if (boost::filesystem::exists(m_path)) {
-            LogError(std::string(READ_FAILED) + ": " + error.what());
+            LogError(READ_FAILED);
             return;
         }
         WriteSettingsToFile();
@@ -131,14 +131,14 @@ void NVRConfiguration::ReadSettingsFromFile()
         }
         try {
             FromJson(nlohmann::json{{key, *member}}.dump(), *this);
-        } catch (std::exception const& error) {
+        } catch (std::exception const&) {
             allValid = false;
-            LogError(std::string(READ_FAILED) + ", " + key + ": " + error.what());
         }
     }
     CommitOwnValues();
     if (!allValid) {
         WriteSettingsToFile();
+        LogError(READ_FAILED);
     }
 }
 

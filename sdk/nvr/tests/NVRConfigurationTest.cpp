@@ -39,14 +39,27 @@ public:
         }
         store_->Write(file, text);
     }
-    std::string Read(path const& file) override { return store_->Read(file); }
+    std::string Read(path const& file) override
+    {
+        if (failingReads) {
+            throw std::runtime_error("bad key");
+        }
+        return store_->Read(file);
+    }
     Core::EncryptionType GetEncryptionType() const override { return store_->GetEncryptionType(); }
 
     bool failing = false;
+    bool failingReads = false;
 
 private:
     std::shared_ptr<Core::IEncryptedFileManager> store_;
 };
+
+// The read failure is one line of fixed text, however many values failed.
+std::vector<std::pair<Core::QzLogSeverity, std::string>> ReadFailedOnce()
+{
+    return {{Core::QZLS_ERROR, "Could not read nvr configuration json from file"}};
+}
 
 TEST_F(NvrSettingsTest, AMissingFileIsWrittenWithTheDefaults)
 {
@@ -69,14 +82,14 @@ TEST_F(NvrSettingsTest, AValidFileIsTakenAndLeftAlone)
 
 TEST_F(NvrSettingsTest, OneBadValueCostsThatValueOnly)
 {
-    WriteFile(PATH, R"({"reap_time_ms":1000,"website_settings":{"enabled":true},"index_mode":"StorageTime"})");
+    WriteFile(PATH, R"({"reap_time_ms":1000,"website_settings":{"enabled":true},"index_mode":"StorageTime",)"
+                    R"("array_mode":"x"})");
     auto const configuration = Make(PATH);
     EXPECT_TRUE(configuration->WebSiteConfig().enabled);
     EXPECT_EQ(configuration->StorageConfig().indexMode, Core::IndexMode::StorageTime);
     EXPECT_EQ(configuration->StorageConfig().reapTime, boost::posix_time::time_duration(0, 0, 0));
     EXPECT_FALSE(configuration->HasChanges());
-    EXPECT_TRUE(Logged("Could not read nvr configuration json from file, reap_time_ms: Invalid Reap Time. Time needs "
-                       "to be at least 3600000 ms(1 hour)"));
+    EXPECT_EQ(log->Records(), ReadFailedOnce());
     auto const file = FileJson(PATH);
     EXPECT_EQ(file.at("reap_time_ms"), 0);
     EXPECT_EQ(file.at("website_settings").at("enabled"), true);
@@ -92,6 +105,18 @@ TEST_F(NvrSettingsTest, AFileThatIsNoDocumentIsRewritten)
         EXPECT_EQ(ReadFile(PATH), ToJson(*configuration, nullptr, nullptr));
         EXPECT_TRUE(Logged("Could not read nvr configuration json from file"));
     }
+}
+
+TEST_F(NvrSettingsTest, AFileTheStoreCannotReadIsKept)
+{
+    WriteFile(PATH, R"({"array_mode":"Full Mirrored Pair"})");
+    auto const flaky = std::make_shared<FlakyStore>(store);
+    flaky->failingReads = true;
+    store = flaky;
+    auto const configuration = Make(PATH);
+    EXPECT_EQ(configuration->StorageConfig().storageMode, Core::Storage::StorageMode::BasaltMirror);
+    EXPECT_EQ(ReadFile(PATH), R"({"array_mode":"Full Mirrored Pair"})");
+    EXPECT_EQ(log->Records(), ReadFailedOnce());
 }
 
 TEST_F(NvrSettingsTest, CommitWritesThenCommitsAndRollbackRestores)
