@@ -130,12 +130,12 @@ TEST(TcpSocket, WritesQueuedBuffersInOrder)
         if (event == "connect")
             for (auto const* text : {"one", "two", "three", "!"})
                 self.Write(MakeBuffer(text));
+        else if (self.events.size() == 5)
+            self.Close();
     };
     socket->Start("127.0.0.1", server.Port());
-    RunFor(context, std::chrono::milliseconds(500));
-    EXPECT_EQ(socket->events, (Events{"connect", "write", "write", "write", "write"}));
-    socket->Close();
     RunFor(context);
+    EXPECT_EQ(socket->events, (Events{"connect", "write", "write", "write", "write"}));
     server.Join();
     EXPECT_EQ(received, "onetwothree!");
 }
@@ -220,6 +220,73 @@ TEST(TcpSocket, EveryStartReportsItsOwnFailure)
     EXPECT_EQ(socket->events, (Events{"error:Connection refused", "error:Connection refused"}));
 }
 
+TEST(TcpSocket, RestartAfterATimeOutHearsNothingOfTheOldAttempt)
+{
+    boost::asio::io_context context;
+    // Connections wait in the backlog: connected, never answered.
+    tcp::acceptor silent(context, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    auto const port = silent.local_endpoint().port();
+    auto socket = MakePlain(context, 1);
+    int connects = 0;
+    socket->next = [&](Recorder& self, std::string const& event) {
+        if (event == "connect" && ++connects == 1)
+            self.Read(1);
+        else if (event == "connect")
+            self.Close();
+        else if (event == "error:A timeout has occurred") // start again once this report has returned
+            boost::asio::post(context, [&self, port] { self.Start("127.0.0.1", port); });
+    };
+    socket->Start("127.0.0.1", port);
+    RunFor(context);
+    // The read that the time-out aborted completes after the new Start.
+    EXPECT_EQ(socket->events, (Events{"connect", "error:A timeout has occurred", "connect"}));
+}
+
+TEST(TcpSocket, RestartLeavesUnreadAndUnwrittenBytesBehind)
+{
+    boost::asio::io_context serverContext;
+    tcp::acceptor acceptor(serverContext, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    std::string received;
+    std::thread server([&] {
+        tcp::socket first(serverContext);
+        acceptor.accept(first);
+        boost::asio::write(first, boost::asio::buffer(std::string("abc|left over")));
+        ReadExactly(first, 1); // until the client closes
+        tcp::socket second(serverContext);
+        acceptor.accept(second);
+        boost::asio::write(second, boost::asio::buffer(std::string("new!")));
+        received = ReadExactly(second, 1);
+    });
+    boost::asio::io_context context;
+    auto socket = MakePlain(context);
+    // Writes before any connection fail; the one queued behind is dropped.
+    socket->Write(MakeBuffer("a"));
+    socket->Write(MakeBuffer("b"));
+    RunFor(context);
+    auto const port = acceptor.local_endpoint().port();
+    socket->next = [port](Recorder& self, std::string const& event) {
+        if (event == "connect" && self.events.size() == 2)
+            self.ReadUntil("|");
+        else if (event == "read:abc|") {
+            self.Close();
+            self.Start("127.0.0.1", port);
+        } else if (event == "connect")
+            self.Read(4);
+        else if (event == "read:new!")
+            self.Write(MakeBuffer("x"));
+        else if (event == "write")
+            self.Close();
+    };
+    socket->Start("127.0.0.1", port);
+    RunFor(context);
+    socket->Close();
+    RunFor(context);
+    server.join();
+    EXPECT_EQ(socket->events,
+              (Events{"error:Bad file descriptor", "connect", "read:abc|", "connect", "read:new!", "write"}));
+    EXPECT_EQ(received, "x");
+}
+
 TEST(TcpSocket, AdoptedSocketReadsAndWritesWithoutStart)
 {
     ScriptedServer server([](tcp::socket& socket) {
@@ -233,9 +300,11 @@ TEST(TcpSocket, AdoptedSocketReadsAndWritesWithoutStart)
     socket->next = [](Recorder& self, std::string const& event) {
         if (event == "read:ping")
             self.Write(MakeBuffer("pong"));
+        else if (event == "write")
+            self.Close();
     };
     socket->Read(4);
-    RunFor(context, std::chrono::milliseconds(500));
+    RunFor(context);
     EXPECT_EQ(socket->events, (Events{"read:ping", "write"}));
 }
 

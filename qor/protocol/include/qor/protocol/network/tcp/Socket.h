@@ -11,7 +11,9 @@
 //
 // Every failure of one connection attempt reaches OnError once: a time-out
 // reports "A timeout has occurred" and the aborted operation stays silent.
-// Start begins a new attempt, whose first failure is reported again.
+// Start begins a new attempt, whose first failure is reported again; nothing
+// of an earlier attempt (a late completion, unread or unwritten bytes)
+// reaches it.
 //
 // No thread, strand or lock of its own: every step runs on the io_context
 // given at construction, so the context must be run by one thread or T must
@@ -103,6 +105,7 @@ private:
     void WriteFront();
     void DoRead(std::size_t size);
     void DoReadUntil(std::string const& delimiter, std::size_t limit);
+    bool DropStaleRead(std::uint64_t attempt);
     void Deliver(std::vector<std::uint8_t>&& bytes);
     void CancelTimeout();
     void Report(std::string const& error);
@@ -117,6 +120,9 @@ private:
     boost::asio::steady_timer timer_;
     // Tells a wait that was re-armed or cancelled from the current one.
     std::uint64_t timer_generation_ = 0;
+    // Counts Start's connection attempts; a completion of an earlier attempt
+    // only drops what it held.
+    std::uint64_t attempt_ = 0;
     bool reading_ = false;
     bool exact_read_ = false;
     bool error_reported_ = false;

@@ -60,7 +60,10 @@ void Socket<T>::Start(std::string const& host, unsigned short port)
 template <typename T>
 void Socket<T>::Connect(std::string const& host, unsigned short port)
 {
+    // Completions of the previous attempt still queued must not reach this one.
+    ++attempt_;
     error_reported_ = false;
+    carry_over_.clear();
     if (tls_context_) {
         // A new handshake needs a fresh TLS session object.
         auto& tls = stream_.template emplace<TlsStream>(context_, *tls_context_);
@@ -78,9 +81,10 @@ void Socket<T>::Resolve(std::string const& host, unsigned short port)
     StartTimeout();
     port_text_ = std::to_string(port);
     resolver_.async_resolve(host, port_text_,
-                            [self = Self()](boost::system::error_code const& error,
-                                            boost::asio::ip::tcp::resolver::results_type results) {
-                                self->OnResolve(error, std::move(results));
+                            [self = Self(), attempt = attempt_](boost::system::error_code const& error,
+                                                                boost::asio::ip::tcp::resolver::results_type results) {
+                                if (attempt == self->attempt_)
+                                    self->OnResolve(error, std::move(results));
                             });
 }
 
@@ -95,8 +99,10 @@ void Socket<T>::OnResolve(boost::system::error_code const& error,
     }
     StartTimeout();
     boost::asio::async_connect(Lowest(), results,
-                               [self = Self()](boost::system::error_code const& failure, auto const&) {
-                                   self->OnConnected(failure);
+                               [self = Self(), attempt = attempt_](boost::system::error_code const& failure,
+                                                                   auto const&) {
+                                   if (attempt == self->attempt_)
+                                       self->OnConnected(failure);
                                });
 }
 
@@ -115,7 +121,10 @@ void Socket<T>::OnConnected(boost::system::error_code const& error)
     StartTimeout();
     std::get<TlsStream>(stream_).async_handshake(
         boost::asio::ssl::stream_base::client,
-        [self = Self()](boost::system::error_code const& failure) { self->OnHandshake(failure); });
+        [self = Self(), attempt = attempt_](boost::system::error_code const& failure) {
+            if (attempt == self->attempt_)
+                self->OnHandshake(failure);
+        });
 }
 
 template <typename T>
@@ -180,8 +189,12 @@ void Socket<T>::WriteFront()
     std::visit(
         [&](auto& stream) {
             boost::asio::async_write(stream, bytes,
-                                     [self = Self()](boost::system::error_code const& error, std::size_t written) {
-                                         self->HandleWrite(error, written);
+                                     [self = Self(), attempt = attempt_](boost::system::error_code const& error,
+                                                                         std::size_t written) {
+                                         if (attempt == self->attempt_)
+                                             self->HandleWrite(error, written);
+                                         else
+                                             self->write_queue_.clear();
                                      });
         },
         stream_);
@@ -193,6 +206,8 @@ void Socket<T>::HandleWrite(boost::system::error_code const& error, std::size_t)
     CancelTimeout();
     write_queue_.pop_front();
     if (error) {
+        // The buffers behind it are never written; a later Start writes anew.
+        write_queue_.clear();
         Report(error.message());
         return;
     }
@@ -227,7 +242,10 @@ void Socket<T>::DoRead(std::size_t size)
     std::visit(
         [&](auto& stream) {
             boost::asio::async_read(stream, boost::asio::buffer(read_buffer_),
-                                    [self = Self()](boost::system::error_code const& error, std::size_t length) {
+                                    [self = Self(), attempt = attempt_](boost::system::error_code const& error,
+                                                                        std::size_t length) {
+                                        if (self->DropStaleRead(attempt))
+                                            return;
                                         // Only what arrived counts as received.
                                         self->read_buffer_.resize(length);
                                         self->HandleRead(error, length);
@@ -255,7 +273,9 @@ void Socket<T>::DoReadUntil(std::string const& delimiter, std::size_t limit)
         [&](auto& stream) {
             boost::asio::async_read_until(
                 stream, boost::asio::dynamic_buffer(read_buffer_, limit), delimiter,
-                [self = Self(), limit](boost::system::error_code const& error, std::size_t length) {
+                [self = Self(), attempt = attempt_, limit](boost::system::error_code const& error, std::size_t length) {
+                    if (self->DropStaleRead(attempt))
+                        return;
                     if (error == boost::asio::error::not_found) {
                         self->CancelTimeout();
                         self->reading_ = false;
@@ -297,6 +317,16 @@ void Socket<T>::HandleRead(boost::system::error_code const& error, std::size_t l
     }
     if (error)
         Report(error.message());
+}
+
+template <typename T>
+bool Socket<T>::DropStaleRead(std::uint64_t attempt)
+{
+    if (attempt == attempt_)
+        return false;
+    reading_ = false;
+    read_buffer_.clear();
+    return true;
 }
 
 template <typename T>
