@@ -173,6 +173,23 @@ TEST_F(HttpSimpleServer, ClosesWhenTheRequestAsksOrStalls)
     EXPECT_EQ(client.Receive().substr(0, 15), "HTTP/1.0 200 OK");
 }
 
+TEST_F(HttpSimpleServer, RequestThatArrivesAsTheTimeOutFiresKeepsItsConnection)
+{
+    RawClient client(port_);
+    std::string const request = "GET /status HTTP/1.1\r\nHost: x\r\n\r\n";
+    client.Send(request);
+    EXPECT_EQ(client.Receive().substr(0, 15), "HTTP/1.1 200 OK");
+    // The context's thread is held past the read time-out while the next
+    // request arrives, so the read and the expired timer complete together.
+    thread_.Call([&] {
+        client.Send(request);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+    EXPECT_EQ(client.Receive().substr(0, 15), "HTTP/1.1 200 OK");
+    client.Send(request);
+    EXPECT_EQ(client.Receive().substr(0, 15), "HTTP/1.1 200 OK");
+}
+
 TEST_F(HttpSimpleServer, ServesCurlAndNode)
 {
     auto const base = "http://127.0.0.1:" + std::to_string(port_);

@@ -79,12 +79,14 @@ void Connection::ReadRequest()
     // One limit for the whole request: an idle peer and one that sends its
     // header slowly are closed alike.
     timer_.expires_after(read_timeout_);
-    timer_.async_wait([self](boost::system::error_code const& error) {
-        if (!error)
+    // An expiry that completes together with the read is too late to count.
+    timer_.async_wait([self, read = reads_.load()](boost::system::error_code const& error) {
+        if (!error && self->reads_ == read)
             self->Stop();
     });
     boost::beast::http::async_read(socket_, read_buffer_, request_,
                                    [self](boost::system::error_code const& error, std::size_t) {
+                                       ++self->reads_;
                                        self->timer_.cancel();
                                        if (error) {
                                            self->Stop();

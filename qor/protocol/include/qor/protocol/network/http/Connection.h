@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +76,8 @@ private:
     bool close_ = false;
     std::chrono::steady_clock::duration read_timeout_;
     boost::asio::steady_timer timer_;
+    // Completed reads; tells the time-out which read it guards.
+    std::atomic<std::uint64_t> reads_{0};
     std::atomic<bool> answered_{false};
     ClosedNotice on_closed_;
 };
