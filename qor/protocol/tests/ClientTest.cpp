@@ -230,12 +230,15 @@ TEST(ClientResponses, BodiesThatContentLengthDoesNotDelimitAreErrors)
          "Error reading response: Content-Length 4294967296 is above the limit", ""},
         {"not a response", "garbage\r\n\r\n", "Error reading response: Status code could not be converted", ""},
         {"closed before a byte", "", "End of file", ""},
+        {"401 without a challenge", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n",
+         "Error reading response: Unable to determine authentication type", ""},
     };
     for (auto const& row : cases) {
         SCOPED_TRACE(row.name);
         CannedServer server(row.reply);
         boost::asio::io_context context;
         Client client("127.0.0.1", server.Port(), context);
+        client.SetAuthentication("keeper", "s3cret"); // used by a 401 only
         auto const outcomes = Exchange(context, client, Get("/"));
         ASSERT_EQ(outcomes.size(), 1u);
         if (row.error.empty()) {
