@@ -65,6 +65,23 @@ TEST_F(TcpSender, DeliversEachBufferOnItsOwnConnection)
     EXPECT_TRUE(received == "first;third" || received == "thirdfirst;") << received;
 }
 
+TEST_F(TcpSender, NextSendFromInsideTheCallback)
+{
+    boost::asio::io_context context;
+    std::vector<std::string> outcomes;
+    Sender sender("127.0.0.1", port_, context);
+    // The callback goes on after starting the next send; what it holds must
+    // still be there.
+    sender.Send(MakeBuffer("one;"), [&, label = std::string(64, 'a')](std::string const& error) {
+        sender.Send(MakeBuffer("two"), [&](std::string const& second) { outcomes.push_back("two" + second); });
+        outcomes.push_back(label.substr(0, 3) + error);
+    });
+    RunFor(context);
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"aaa", "two"}));
+    auto const received = Received(7);
+    EXPECT_TRUE(received == "one;two" || received == "twoone;") << received;
+}
+
 TEST_F(TcpSender, DestroyedSenderStillCompletes)
 {
     boost::asio::io_context context;

@@ -24,15 +24,22 @@ public:
 
     void OnWrite() override
     {
-        callback_(std::string());
+        Notify(std::string());
         Close();
     }
     void OnRead(std::shared_ptr<qor::container::Buffer>) override {}
     void OnConnect() override { Write(buffer_); }
     void Start(std::string const& host, unsigned short port) override { Socket::Start(host, port); }
-    void OnError(std::string const& error) override { callback_(error); }
+    void OnError(std::string const& error) override { Notify(error); }
 
 private:
+    // Calls a copy: the callback may start the next Send, which replaces it.
+    void Notify(std::string const& outcome)
+    {
+        auto const callback = callback_;
+        callback(outcome);
+    }
+
     std::string host_;
     unsigned short port_;
     std::shared_ptr<qor::container::Buffer> buffer_;

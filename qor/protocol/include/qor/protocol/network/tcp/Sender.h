@@ -4,9 +4,9 @@
 // handed to the system), the failure's text otherwise. Every failure of every
 // Send reaches its callback once; each step is limited to 15 seconds.
 //
-// Runs on the caller's io_context; no lock. Issue the next Send after the
-// previous callback has returned. Destroying the handle lets a send in
-// flight finish, and its callback still fires.
+// Runs on the caller's io_context; no lock. Issue the next Send from the
+// previous callback or after it, never while a send is in flight. Destroying
+// the handle lets a send in flight finish, and its callback still fires.
 #pragma once
 
 #include "qor/protocol/Export.h"
