@@ -7,6 +7,8 @@
 #include "testing/MessageOf.h"
 
 #include <qor/hash/Md5.h>
+#include <qor/logging/Filter.h>
+#include <qor/logging/Outputter.h>
 #include <qor/serialize/Base64.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@
 
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -267,6 +271,38 @@ TEST(ClientResponses, UnwritableRequestThrowsAtSend)
     boost::asio::io_context context;
     Client client("127.0.0.1", 9, context);
     EXPECT_THROW(client.Send(Get("/a\r\nInjected: yes"), [](auto const&, auto) {}), std::invalid_argument);
+}
+
+TEST(ClientResponses, UnansweredChallengeIsLoggedAfterTheCallback)
+{
+    std::mutex mutex;
+    std::vector<std::string> records;
+    qor::logging::OutputterFunction const saved = qor::logging::GetOutputter();
+    qor::logging::SetOutputter([&](std::unique_ptr<std::string> line, bool) {
+        std::lock_guard lock(mutex);
+        records.push_back(*line);
+    });
+    qor::logging::SetFilter([](auto const&, auto, auto const&) { return true; });
+    auto const logged = [&] {
+        std::lock_guard lock(mutex);
+        return std::count_if(records.begin(), records.end(), [](std::string const& record) {
+            return record.find("Authenticating GET Request to: /vault returned HTTP/1.1 401 Unauthorized")
+                != std::string::npos;
+        });
+    };
+    CannedServer server("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"vault\"\r\n"
+                        "Content-Length: 0\r\n\r\n");
+    boost::asio::io_context context;
+    Client client("127.0.0.1", server.Port(), context); // no credentials: no retry
+    std::vector<long> loggedAtCallback;
+    client.Send(Get("/vault"), [&](std::string const&, std::shared_ptr<Response>) {
+        loggedAtCallback.push_back(logged());
+    });
+    RunFor(context);
+    qor::logging::SetFilter({});
+    qor::logging::SetOutputter(saved);
+    EXPECT_EQ(loggedAtCallback, std::vector<long>{0});
+    EXPECT_EQ(logged(), 1);
 }
 
 // apache2 asks for Basic or Digest credentials.

@@ -70,11 +70,12 @@ private:
     {
         Forget(session);
         if (!error.empty() || response->GetStatusCode() != 401 || user_.empty() || retried) {
-            if (response && response->GetStatusCode() == 401)
-                logger.Log(qor::logging::Level::Debug, "Authenticating %0% Request to: %1% returned %2%",
-                           MethodName(request), std::string(request.GetPath()),
-                           std::string(response->GetStatusLine()));
+            bool const unanswered = response && response->GetStatusCode() == 401;
+            std::string const statusLine = unanswered ? std::string(response->GetStatusLine()) : std::string();
             callback(error, std::move(response));
+            if (unanswered)
+                logger.Log(qor::logging::Level::Debug, "Authenticating %0% Request to: %1% returned %2%",
+                           MethodName(request), std::string(request.GetPath()), statusLine);
             return;
         }
         logger.Log(qor::logging::Level::Debug, "%0% Request to: %1% requires authentication", MethodName(request),
