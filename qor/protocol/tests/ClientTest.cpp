@@ -273,6 +273,25 @@ TEST(ClientResponses, UnwritableRequestThrowsAtSend)
     EXPECT_THROW(client.Send(Get("/a\r\nInjected: yes"), [](auto const&, auto) {}), std::invalid_argument);
 }
 
+TEST(ClientResponses, MovedAndSwappedClientsKeepTheirServers)
+{
+    CannedServer first("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst");
+    CannedServer second("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecond");
+    boost::asio::io_context context;
+    Client a("127.0.0.1", first.Port(), context);
+    Client b("127.0.0.1", second.Port(), context);
+    qor::protocol::network::http::swap(a, b); // a: second, b: first
+    Client moved(std::move(a));                // moved: second
+    moved = std::move(b);                      // assignment swaps: moved: first, b: second
+    auto const fromFirst = Exchange(context, moved, Get("/"));
+    auto const fromSecond = Exchange(context, b, Get("/"));
+    ASSERT_EQ(fromFirst.size(), 1u);
+    ASSERT_EQ(fromSecond.size(), 1u);
+    ASSERT_EQ(fromFirst[0].error + fromSecond[0].error, "");
+    EXPECT_EQ(fromFirst[0].response->GetBody(), "first");
+    EXPECT_EQ(fromSecond[0].response->GetBody(), "second");
+}
+
 TEST(ClientResponses, UnansweredChallengeIsLoggedAfterTheCallback)
 {
     std::mutex mutex;
@@ -372,8 +391,9 @@ TEST_F(ClientWithApache, RetriesOnceWithTheChallengedScheme)
             ASSERT_EQ(outcomes.size(), 1u);
             ASSERT_EQ(outcomes[0].error, "");
             EXPECT_EQ(outcomes[0].response->GetStatusCode(), row.status);
-            if (row.status == 200)
+            if (row.status == 200) {
                 EXPECT_EQ(outcomes[0].response->GetBody(), "inside " + row.area + "\n");
+            }
         }
     }
 }

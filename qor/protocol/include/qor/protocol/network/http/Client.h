@@ -68,4 +68,7 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
+// Also reachable by its qualified name, not only through argument lookup.
+void swap(Client& a, Client& b) noexcept;
+
 } // namespace qor::protocol::network::http
