@@ -11,6 +11,9 @@ if(PROJECT_SANITIZE STREQUAL "thread")
   set(PROJECT_SANITIZE_FLAGS -fsanitize=thread)
 elseif(PROJECT_SANITIZE OR PROJECT_FUZZ)
   set(PROJECT_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    list(APPEND PROJECT_SANITIZE_FLAGS "-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitize-ignore.txt")
+  endif()
 endif()
 
 # Warnings, the sanitizers, and libFuzzer's coverage hooks in a fuzz build.

@@ -7,8 +7,11 @@
 #include <boost/date_time/gregorian/gregorian.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
+#include <string_view>
 
 namespace Halvoran::Xml {
 
@@ -36,6 +39,30 @@ std::int64_t Count(pt::ptime const& time)
     return (time - PTIME_EPOCH).total_microseconds();
 }
 
+// Boost's readers convert each field with lexical_cast, whose check for
+// unsigned short overflows itself on long digit runs: the fields are checked
+// before they reach it. A date holds digits and month names between the
+// separators ",-./ "; a time digits between "-:,." (only the fourth field,
+// the fraction, may be long).
+void CheckFields(std::string_view part, std::string_view separators, bool names, std::size_t shortFields)
+{
+    std::size_t field = 0;
+    for (std::size_t pos = part.find_first_not_of(separators); pos != std::string_view::npos;
+         pos = part.find_first_not_of(separators, pos), ++field) {
+        auto const end = std::min(part.find_first_of(separators, pos), part.size());
+        std::size_t digits = 0;
+        for (; pos < end; ++pos) {
+            char const c = part[pos];
+            bool const letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            if (!(c >= '0' && c <= '9') && !(names && letter))
+                throw std::invalid_argument(std::string("unexpected character '") + c + "'");
+            digits = letter ? 0 : digits + 1;
+            if (digits > 4 && field < shortFields)
+                throw std::out_of_range("a field has too many digits");
+        }
+    }
+}
+
 } // namespace
 
 pt::ptime FromString(std::string const& text)
@@ -49,6 +76,8 @@ pt::ptime FromString(std::string const& text)
         auto const separator = value.find('T');
         std::string const datePart = value.substr(0, separator);
         std::string const timePart = separator == std::string::npos ? std::string() : value.substr(separator + 1);
+        CheckFields(datePart, ",-./ ", true, SIZE_MAX);
+        CheckFields(timePart, "-:,.", false, 3);
         auto const date = boost::gregorian::from_string(datePart);
         auto const time = boost::date_time::parse_delimited_time_duration<pt::time_duration>(timePart);
         // A time of day beyond a day, or a sum past the calendar's last day,

@@ -37,7 +37,9 @@ TEST(XmlDateTime, FromStringRejectsWithReason)
     for (char const* text : {"", "2024-03-05", "2024-13-05T00:00:00", "2024-03-05T", "Z", "garbage",
                              // beyond a day, or past the calendar's end: ToString could not print them
                              "2024-03-05T25:00:00", "2024-03-05T-24:00:01", "2024-03-05T2147483647:00",
-                             "2024-03-05T99999999999:00", "9999-12-31T24:00:00"}) {
+                             "2024-03-05T99999999999:00", "9999-12-31T24:00:00",
+                             // fields that would overflow inside the date library's number conversion
+                             "!0:*02002", "2024-03-000005T00:00:00", "2024-03-05T00:000061", "2024-03-05T+1:00"}) {
         SCOPED_TRACE(text);
         try {
             FromString(text);
