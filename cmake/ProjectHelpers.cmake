@@ -12,7 +12,10 @@ if(PROJECT_SANITIZE STREQUAL "thread")
 elseif(PROJECT_SANITIZE OR PROJECT_FUZZ)
   set(PROJECT_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    list(APPEND PROJECT_SANITIZE_FLAGS "-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitize-ignore.txt")
+    # The ignore list does not reach the check of builtins such as clz(0),
+    # which rapidjson's double printing trips.
+    list(APPEND PROJECT_SANITIZE_FLAGS "-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitize-ignore.txt"
+         -fno-sanitize=builtin)
   endif()
 endif()
 
