@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs scripts/try.sh and checks that each example program received packets
-# from the stand-alone test recorder, in order, and that the recorder ended.
+# from the stand-alone test recorder, in order. try.sh waits for the
+# recorder to end, so a recorder that does not stop shows as a time-out.
 #   TryTest.sh <source dir> <build dir>
 set -euo pipefail
 out=$(BUILD_DIR="$2" PLAY_SECONDS=1 "$1/scripts/try.sh" 2>&1)
@@ -14,7 +15,4 @@ for program in nvrlink_example_play nvrlink_example_play_c; do
     echo "$times" | awk 'NR > 1 && $1 != prev + 40 {bad = 1} {prev = $1} END {exit bad}' ||
         fail "$program: packet times not 40 ms apart"
 done
-if pgrep -f "$2/tests/recorder/nvrlink_recorder" > /dev/null; then
-    fail "the test recorder is still running"
-fi
 echo "try.sh: both programs played"
