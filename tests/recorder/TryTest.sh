@@ -4,7 +4,7 @@
 # recorder to end, so a recorder that does not stop shows as a time-out.
 #   TryTest.sh <source dir> <build dir>
 set -euo pipefail
-out=$(BUILD_DIR="$2" PLAY_SECONDS=1 "$1/scripts/try.sh" 2>&1)
+out=$(BUILD_DIR="$2" PLAY_SECONDS=2 "$1/scripts/try.sh" 2>&1)
 echo "$out"
 fail() { echo "FAILED: $*"; exit 1; }
 for program in nvrlink_example_play nvrlink_example_play_c; do
