@@ -4,10 +4,15 @@
 #include "TlsFixture.h"
 #include "UdpPeer.h"
 #include "testing/MessageOf.h"
+#include "testing/Subprocess.h"
 #include "testing/TempDirTest.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -306,6 +311,95 @@ TEST(TcpSocket, AdoptedSocketReadsAndWritesWithoutStart)
     socket->Read(4);
     RunFor(context);
     EXPECT_EQ(socket->events, (Events{"read:ping", "write"}));
+}
+
+// A name server on 127.0.0.1:53 that answers A questions with 127.0.0.1 and
+// others with no address, holding its first answer back for `delay`.
+class SlowNameServer {
+public:
+    explicit SlowNameServer(std::chrono::milliseconds delay)
+        : socket_(context_, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 53))
+        , thread_([this, delay] { Serve(delay); })
+    {
+    }
+    ~SlowNameServer()
+    {
+        // A blocked receive is not woken by a close, but by a datagram.
+        stopping_ = true;
+        boost::asio::ip::udp::socket waker(context_, boost::asio::ip::udp::v4());
+        waker.send_to(boost::asio::buffer("", 0), socket_.local_endpoint());
+        thread_.join();
+    }
+
+private:
+    void Serve(std::chrono::milliseconds delay)
+    {
+        for (bool first = true;; first = false) {
+            std::array<std::uint8_t, 512> query{};
+            boost::asio::ip::udp::endpoint asker;
+            boost::system::error_code error;
+            auto const size = socket_.receive_from(boost::asio::buffer(query), asker, 0, error);
+            if (error || stopping_)
+                return;
+            std::size_t end = 12; // the header, then the question's name, type and class
+            while (end < size && query[end] != 0)
+                end += query[end] + 1;
+            end += 5;
+            if (end > size)
+                continue;
+            bool const a = query[end - 4] == 0 && query[end - 3] == 1;
+            std::vector<std::uint8_t> answer(query.begin(), query.begin() + static_cast<std::ptrdiff_t>(end));
+            answer[2] = 0x81;
+            answer[3] = 0x80;
+            answer[7] = a ? 1 : 0;
+            answer[9] = answer[11] = 0;
+            if (a)
+                answer.insert(answer.end(), {0xc0, 0x0c, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 127, 0, 0, 1});
+            if (first)
+                std::this_thread::sleep_for(delay);
+            socket_.send_to(boost::asio::buffer(answer), asker, 0, error);
+        }
+    }
+
+    boost::asio::io_context context_;
+    boost::asio::ip::udp::socket socket_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// Name resolution needs a name server the test controls: it runs itself
+// again in network and mount namespaces of its own, where 127.0.0.1 is the
+// name server, without touching the host.
+class TcpSocketSlowName : public testing_support::TempDirTest {};
+
+TEST_F(TcpSocketSlowName, TimedOutResolutionConnectsNowhere)
+{
+    if (std::getenv("QOR_TEST_IN_NETNS") == nullptr) {
+        char self[4096] = {};
+        auto const length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        ASSERT_GT(length, 0);
+        WriteFile("resolv.conf", "nameserver 127.0.0.1\n");
+        auto const run = testing_support::RunProcess(
+            "/usr/bin/unshare",
+            {"-rnm", "/bin/sh", "-c",
+             "mount --bind resolv.conf /etc/resolv.conf && ip link set lo up && exec \"$0\" "
+             "--gtest_filter=TcpSocketSlowName.TimedOutResolutionConnectsNowhere",
+             self},
+            {"QOR_TEST_IN_NETNS=1", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
+        if (run.exit_code != 0 && run.out.empty())
+            GTEST_SKIP() << "namespaces are not allowed here: " << run.err;
+        EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+        return;
+    }
+    SlowNameServer names(std::chrono::milliseconds(2500));
+    boost::asio::io_context context;
+    tcp::acceptor listening(context, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    auto socket = MakePlain(context, 1);
+    socket->Start("slow.test", listening.local_endpoint().port());
+    RunFor(context);
+    // The address that arrives after the time-out is not connected to.
+    EXPECT_EQ(socket->events, (Events{"error:A timeout has occurred"}));
 }
 
 // TLS against `openssl s_server`. The trusted certificate is the only entry

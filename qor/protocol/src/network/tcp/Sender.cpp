@@ -24,8 +24,9 @@ public:
 
     void OnWrite() override
     {
-        Notify(std::string());
+        // Closed first: the callback may already start the next Send.
         Close();
+        Notify(std::string());
     }
     void OnRead(std::shared_ptr<qor::container::Buffer>) override {}
     void OnConnect() override { Write(buffer_); }

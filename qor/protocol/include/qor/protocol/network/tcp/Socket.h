@@ -82,8 +82,9 @@ public:
     // Up to and including the first `delimiter` that arrives from the network;
     // reports an error when `limit` bytes gather without it.
     void ReadUntil(std::string const& delimiter, std::size_t limit = DefaultReadLimit);
-    // Closes the TCP socket (no TLS close-notify); pending operations end with
-    // operation_aborted. A failed close throws out of the context's run.
+    // Closes the TCP socket (no TLS close-notify); pending operations, a name
+    // look-up included, end with operation_aborted. A failed close throws out
+    // of the context's run.
     void Close();
 
 protected:
@@ -123,6 +124,8 @@ private:
     // Counts Start's connection attempts; a completion of an earlier attempt
     // only drops what it held.
     std::uint64_t attempt_ = 0;
+    // Set by Close until the next Start.
+    bool closed_ = false;
     bool reading_ = false;
     bool exact_read_ = false;
     bool error_reported_ = false;

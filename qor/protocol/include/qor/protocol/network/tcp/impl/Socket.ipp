@@ -62,6 +62,7 @@ void Socket<T>::Connect(std::string const& host, unsigned short port)
 {
     // Completions of the previous attempt still queued must not reach this one.
     ++attempt_;
+    closed_ = false;
     error_reported_ = false;
     carry_over_.clear();
     if (tls_context_) {
@@ -83,8 +84,11 @@ void Socket<T>::Resolve(std::string const& host, unsigned short port)
     resolver_.async_resolve(host, port_text_,
                             [self = Self(), attempt = attempt_](boost::system::error_code const& error,
                                                                 boost::asio::ip::tcp::resolver::results_type results) {
-                                if (attempt == self->attempt_)
-                                    self->OnResolve(error, std::move(results));
+                                if (attempt != self->attempt_)
+                                    return;
+                                // A look-up already under way when Close ran still succeeds.
+                                self->OnResolve(self->closed_ ? boost::asio::error::operation_aborted : error,
+                                                std::move(results));
                             });
 }
 
@@ -338,7 +342,12 @@ void Socket<T>::Deliver(std::vector<std::uint8_t>&& bytes)
 template <typename T>
 void Socket<T>::Close()
 {
-    boost::asio::dispatch(context_, [self = Self()] { self->Lowest().close(); });
+    boost::asio::dispatch(context_, [self = Self()] {
+        // A look-up still running would otherwise go on to connect.
+        self->closed_ = true;
+        self->resolver_.cancel();
+        self->Lowest().close();
+    });
 }
 
 } // namespace qor::protocol::network::tcp
