@@ -1,5 +1,6 @@
 #include "qor/protocol/network/udp/Receiver.h"
 
+#include "Namespaces.h"
 #include "UdpPeer.h"
 #include "qor/protocol/network/udp/Sender.h"
 #include "testing/MessageOf.h"
@@ -9,9 +10,6 @@
 
 #include <boost/asio/ip/multicast.hpp>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -177,17 +175,8 @@ TEST(UdpReceiver, ReceivesFromSocat)
 // touching the host. It runs itself again inside the namespace.
 TEST(UdpReceiver, ReceivesItsMulticastGroup)
 {
-    if (std::getenv("QOR_TEST_IN_NETNS") == nullptr) {
-        char self[4096] = {};
-        auto const length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(length, 0);
-        auto const run = testing_support::RunProcess(
-            "/usr/bin/unshare", {"-rn", self, "--gtest_filter=UdpReceiver.ReceivesItsMulticastGroup"},
-            {"QOR_TEST_IN_NETNS=1", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
-        if (run.exit_code != 0 && run.out.empty())
-            GTEST_SKIP() << "network namespaces are not allowed here: " << run.err;
-        EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-        EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+    if (!qor::protocol::testing::InOwnNamespaces()) {
+        qor::protocol::testing::RunAgainInOwnNamespaces("UdpReceiver.ReceivesItsMulticastGroup", "-rn");
         return;
     }
     for (auto const* command : {"ip link set lo up multicast on", "ip route add 224.0.0.0/4 dev lo"}) {

@@ -1,15 +1,13 @@
 #include "qor/protocol/network/tcp/Socket.h"
 
+#include "Namespaces.h"
 #include "ProcessPeer.h"
 #include "TlsFixture.h"
 #include "UdpPeer.h"
 #include "testing/MessageOf.h"
-#include "testing/Subprocess.h"
 #include "testing/TempDirTest.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -374,22 +372,10 @@ class TcpSocketSlowName : public testing_support::TempDirTest {};
 
 TEST_F(TcpSocketSlowName, TimedOutResolutionConnectsNowhere)
 {
-    if (std::getenv("QOR_TEST_IN_NETNS") == nullptr) {
-        char self[4096] = {};
-        auto const length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(length, 0);
+    if (!qor::protocol::testing::InOwnNamespaces()) {
         WriteFile("resolv.conf", "nameserver 127.0.0.1\n");
-        auto const run = testing_support::RunProcess(
-            "/usr/bin/unshare",
-            {"-rnm", "/bin/sh", "-c",
-             "mount --bind resolv.conf /etc/resolv.conf && ip link set lo up && exec \"$0\" "
-             "--gtest_filter=TcpSocketSlowName.TimedOutResolutionConnectsNowhere",
-             self},
-            {"QOR_TEST_IN_NETNS=1", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
-        if (run.exit_code != 0 && run.out.empty())
-            GTEST_SKIP() << "namespaces are not allowed here: " << run.err;
-        EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-        EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+        qor::protocol::testing::RunAgainInOwnNamespaces("TcpSocketSlowName.TimedOutResolutionConnectsNowhere", "-rnm",
+                                                        "mount --bind resolv.conf /etc/resolv.conf && ip link set lo up");
         return;
     }
     SlowNameServer names(std::chrono::milliseconds(2500));
