@@ -477,6 +477,25 @@ TEST_F(TcpSocketTls, SilentPeerTimesOutTheHandshake)
     EXPECT_EQ(socket->events, (Events{"error:A timeout has occurred"}));
 }
 
+TEST_F(TcpSocketTls, RestartAfterAHandshakeTimeOut)
+{
+    boost::asio::io_context context;
+    // Connections wait in the backlog: connected, never answered.
+    tcp::acceptor silent(context, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    auto const port = silent.local_endpoint().port();
+    auto socket = std::make_shared<Recorder>(context, std::chrono::seconds(1), Recorder::FlagSet{ssl::Flags::UseTls},
+                                             ssl::Method::Tls);
+    socket->next = [&](Recorder& self, std::string const& event) {
+        if (self.events.size() == 1) // start again once this report has returned
+            boost::asio::post(context, [&self, port] { self.Start("127.0.0.1", port); });
+    };
+    socket->Start("127.0.0.1", port);
+    RunFor(context);
+    // The aborted handshake of the first attempt completes after the second
+    // has begun with a TLS stream of its own.
+    EXPECT_EQ(socket->events, (Events{"error:A timeout has occurred", "error:A timeout has occurred"}));
+}
+
 TEST(TcpSocketConstruction, UnknownMethodThrowsOnlyWithTls)
 {
     boost::asio::io_context context;
