@@ -787,24 +787,26 @@ void TestRecorder::PushMediaPacket(api::MediaPacket const& packet, std::string c
 void TestRecorder::PushPlaybackPackets(int count, std::string const& media)
 {
     constexpr std::uint64_t kFrameNs = 40'000'000;
-    std::vector<std::string> frames;
-    {
-        std::lock_guard lock(impl_->mutex_);
-        auto& state = impl_->playback_;
-        if (state.paused || state.syncSource == 0) {
-            return;
-        }
-        // Speed 0 and 1 play at normal speed; beyond 64 is taken as 64.
-        auto const step = kFrameNs * std::clamp<std::uint64_t>(state.speed, 1, 64);
-        for (int i = 0; i < count; ++i) {
-            api::MediaPacket packet;
-            packet.set_sync_source(state.syncSource);
-            packet.set_time_as_ns_from_epoch(state.nextNs);
-            state.nextNs = state.direction == api::MD_BACKWARD ? state.nextNs - step : state.nextNs + step;
-            frames.push_back(EncodeFrame(4, 6, 0, Serialize(packet), media));
-        }
-    }
+    // On the I/O thread, where play and seek commands are handled: packets
+    // made from one playback's state cannot reach the session of a later one.
     impl_->ForPlaybackSession([&](Impl::Connection& connection) {
+        std::vector<std::string> frames;
+        {
+            std::lock_guard lock(impl_->mutex_);
+            auto& state = impl_->playback_;
+            if (state.paused || state.syncSource == 0) {
+                return;
+            }
+            // Speed 0 and 1 play at normal speed; beyond 64 is taken as 64.
+            auto const step = kFrameNs * std::clamp<std::uint64_t>(state.speed, 1, 64);
+            for (int i = 0; i < count; ++i) {
+                api::MediaPacket packet;
+                packet.set_sync_source(state.syncSource);
+                packet.set_time_as_ns_from_epoch(state.nextNs);
+                state.nextNs = state.direction == api::MD_BACKWARD ? state.nextNs - step : state.nextNs + step;
+                frames.push_back(EncodeFrame(4, 6, 0, Serialize(packet), media));
+            }
+        }
         for (auto& frame : frames) {
             connection.Send(std::move(frame), true);
         }
