@@ -85,6 +85,13 @@ void WebSocketClientSession::Run()
             self->OnControlFrame();
         }
     });
+    // The read loop has run out of messages at hand and waits for the
+    // network: what it read is handed on now.
+    m_socket->SetSocketReadCallback([weak] {
+        if (auto self = weak.lock()) {
+            self->WakeDelivery();
+        }
+    });
     // Lets queued bytes leave on close. Not being able to set it costs only
     // that, so the session goes on rather than throwing on the I/O thread.
     boost::system::error_code error;
@@ -113,12 +120,13 @@ void WebSocketClientSession::Read()
 void WebSocketClientSession::OnRead(boost::system::error_code const& error, std::size_t size)
 {
     if (error) {
+        // What was read before the failure is handed on ahead of the close.
+        WakeDelivery();
         DoClose("Read Closed", Immediate);
         return;
     }
     OnActivity();
     bool deliverNow = false;
-    bool deliverLater = false;
     bool pause = false;
     {
         std::lock_guard lock(m_inboxMutex);
@@ -127,10 +135,9 @@ void WebSocketClientSession::OnRead(boost::system::error_code const& error, std:
         pause = m_readPaused = m_backlogBytes >= m_backlogLimit;
         if (m_readCallback && *m_readCallback && !m_delivering) {
             // A full batch, or a read loop that stops here, wakes the
-            // callback thread now; otherwise the wake waits to see whether
-            // more messages follow at once.
-            deliverNow = pause || m_inbox.size() >= kBatchMessages || m_backlogBytes >= kBatchBytes;
-            deliverLater = !deliverNow;
+            // callback thread now; otherwise the wake waits for the loop to
+            // go to the socket (SetSocketReadCallback).
+            deliverNow = pause || m_closing || m_inbox.size() >= kBatchMessages || m_backlogBytes >= kBatchBytes;
             m_delivering = deliverNow;
         }
         if (!m_spareBuffers.empty()) {
@@ -149,17 +156,6 @@ void WebSocketClientSession::OnRead(boost::system::error_code const& error, std:
     }
     if (!pause) {
         Read();
-    }
-    if (deliverLater) {
-        // Queued behind the completion of the read just started when its
-        // message is already at hand: then that OnRead runs first and this
-        // wake is left to the next one. When it is not, the I/O thread is
-        // about to wait, and the callback thread is woken now.
-        boost::asio::post(m_strand, [self = shared_from_this(), count = ++m_messagesRead] {
-            if (count == self->m_messagesRead) {
-                self->WakeDelivery();
-            }
-        });
     }
 }
 

@@ -89,7 +89,6 @@ private:
     Strand m_strand;
     std::shared_ptr<IWebSocket> m_socket;
     boost::beast::flat_buffer m_readBuffer;
-    std::uint64_t m_messagesRead = 0; // strand only
     bool m_writeInFlight = false;
     BoundedBlockingQueue<std::shared_ptr<IWebSocketResponse>> m_writeQueue;
     std::shared_ptr<IWebSocketResponse> m_currentMessage;

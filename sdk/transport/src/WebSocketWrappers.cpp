@@ -10,21 +10,35 @@
 
 #include <stdexcept>
 
-// The WebSocket close of a buffered socket is that of the socket beneath,
-// found by argument-dependent lookup in the buffer's namespace.
-namespace boost::beast {
+// The WebSocket close of the watched socket is that of a TCP socket; the
+// buffered socket's is that of the socket beneath. Both are found by
+// argument-dependent lookup.
+namespace Halvoran::Application::Core {
 
-void teardown(role_type role, buffered_read_stream<asio::ip::tcp::socket, flat_buffer>& stream,
-              system::error_code& error)
+void teardown(boost::beast::role_type role, WatchedSocket& socket, boost::system::error_code& error)
 {
-    websocket::teardown(role, stream.next_layer(), error);
+    boost::beast::websocket::teardown(role, static_cast<TcpSocket&>(socket), error);
 }
 
 template <typename Handler>
-void async_teardown(role_type role, buffered_read_stream<asio::ip::tcp::socket, flat_buffer>& stream,
-                    Handler&& handler)
+void async_teardown(boost::beast::role_type role, WatchedSocket& socket, Handler&& handler)
 {
-    websocket::async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+    boost::beast::websocket::async_teardown(role, static_cast<TcpSocket&>(socket), std::forward<Handler>(handler));
+}
+
+} // namespace Halvoran::Application::Core
+
+namespace boost::beast {
+
+void teardown(role_type role, Halvoran::Application::Core::BufferedSocket& stream, system::error_code& error)
+{
+    Halvoran::Application::Core::teardown(role, stream.next_layer(), error);
+}
+
+template <typename Handler>
+void async_teardown(role_type role, Halvoran::Application::Core::BufferedSocket& stream, Handler&& handler)
+{
+    Halvoran::Application::Core::async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
 }
 
 } // namespace boost::beast
@@ -85,7 +99,7 @@ struct Ops {
 };
 
 using PlainOps = Ops<websocket::stream<BufferedSocket>>;
-using SecureOps = Ops<websocket::stream<boost::beast::ssl_stream<TcpSocket>>>;
+using SecureOps = Ops<websocket::stream<boost::beast::ssl_stream<WatchedSocket>>>;
 
 } // namespace
 
@@ -102,6 +116,10 @@ TcpSocket& WebSocket::GetLowestLayer() { return m_stream.next_layer().next_layer
 void WebSocket::SetControlCallback(Strand&, ControlCallback callback)
 {
     PlainOps::SetControlCallback(m_stream, std::move(callback));
+}
+void WebSocket::SetSocketReadCallback(std::function<void()> callback)
+{
+    m_stream.next_layer().next_layer().SetReadCallback(std::move(callback));
 }
 void WebSocket::SetBinary(bool binary) { m_stream.binary(binary); }
 void WebSocket::AsyncRead(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback)
@@ -174,6 +192,10 @@ TcpSocket& SecureWebSocket::GetLowestLayer() { return boost::beast::get_lowest_l
 void SecureWebSocket::SetControlCallback(Strand&, ControlCallback callback)
 {
     SecureOps::SetControlCallback(m_stream, std::move(callback));
+}
+void SecureWebSocket::SetSocketReadCallback(std::function<void()> callback)
+{
+    m_stream.next_layer().next_layer().SetReadCallback(std::move(callback));
 }
 void SecureWebSocket::SetBinary(bool binary) { m_stream.binary(binary); }
 void SecureWebSocket::AsyncRead(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback)

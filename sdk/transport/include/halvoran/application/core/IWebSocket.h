@@ -35,6 +35,9 @@ public:
     virtual TcpSocket& GetLowestLayer() = 0;
     // Called inside a running read for every ping, pong or close frame.
     virtual void SetControlCallback(Strand& strand, ControlCallback callback) = 0;
+    // Called on the strand whenever a read goes to the socket for more bytes:
+    // every whole message received before has been read by then.
+    virtual void SetSocketReadCallback(std::function<void()> callback) = 0;
     // Kind of the messages written from now on; a new stream writes text.
     virtual void SetBinary(bool binary) = 0;
     virtual void AsyncRead(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback) = 0;

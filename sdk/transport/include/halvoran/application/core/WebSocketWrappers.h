@@ -13,11 +13,33 @@
 
 namespace Halvoran::Application::Core {
 
-// The TCP socket beneath a plain WebSocket stream, with a read buffer: the
-// frame layer reads small frames 1536 bytes at a time, while this layer takes
-// up to 64 KiB, or what the socket has, in one call and serves those reads
-// from memory.
-using BufferedSocket = boost::beast::buffered_read_stream<TcpSocket, boost::beast::flat_buffer>;
+// The TCP socket beneath both streams. It reports each read it starts: the
+// layers above read from it only once they hold no whole message, so the
+// session learns there that what it has read is all there is for now.
+class WatchedSocket : public TcpSocket {
+public:
+    using TcpSocket::TcpSocket;
+
+    void SetReadCallback(std::function<void()> callback) { m_onRead = std::move(callback); }
+
+    template <typename MutableBuffers, typename Token>
+    auto async_read_some(MutableBuffers const& buffers, Token&& token)
+    {
+        if (m_onRead) {
+            m_onRead();
+        }
+        return TcpSocket::async_read_some(buffers, std::forward<Token>(token));
+    }
+
+private:
+    std::function<void()> m_onRead;
+};
+
+// The socket beneath a plain WebSocket stream, with a read buffer: the frame
+// layer reads small frames 1536 bytes at a time, while this layer takes up to
+// 64 KiB, or what the socket has, in one call and serves those reads from
+// memory.
+using BufferedSocket = boost::beast::buffered_read_stream<WatchedSocket, boost::beast::flat_buffer>;
 
 class WebSocket : public IWebSocket {
 public:
@@ -25,6 +47,7 @@ public:
 
     TcpSocket& GetLowestLayer() override;
     void SetControlCallback(Strand& strand, ControlCallback callback) override;
+    void SetSocketReadCallback(std::function<void()> callback) override;
     void SetBinary(bool binary) override;
     void AsyncRead(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback) override;
     void AsyncWrite(Strand& strand, std::vector<boost::asio::const_buffer> const& buffers,
@@ -53,6 +76,7 @@ public:
 
     TcpSocket& GetLowestLayer() override;
     void SetControlCallback(Strand& strand, ControlCallback callback) override;
+    void SetSocketReadCallback(std::function<void()> callback) override;
     void SetBinary(bool binary) override;
     void AsyncRead(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback) override;
     void AsyncWrite(Strand& strand, std::vector<boost::asio::const_buffer> const& buffers,
@@ -67,7 +91,7 @@ public:
 
 private:
     boost::asio::ssl::context m_context;
-    boost::beast::websocket::stream<boost::beast::ssl_stream<TcpSocket>> m_stream;
+    boost::beast::websocket::stream<boost::beast::ssl_stream<WatchedSocket>> m_stream;
 };
 
 } // namespace Halvoran::Application::Core
