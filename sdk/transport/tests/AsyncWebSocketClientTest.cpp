@@ -394,6 +394,28 @@ TEST_F(AsyncWebSocketClientTest, CallbacksRunInOrderOnOneThreadThatIsNotTheIoThr
     EXPECT_NE(*threads.begin(), std::this_thread::get_id());
 }
 
+// The recorder's close frame right behind its last messages ends the read
+// loop without it going to the socket again: those messages still reach the
+// callback, ahead of the close.
+TEST_F(AsyncWebSocketClientTest, MessagesRightBeforeTheRecorderClosesArriveBeforeTheClose)
+{
+    ClosingWatch watch;
+    auto client = Connect();
+    watch.Connect(*client);
+    Inbox inbox;
+    client->SetOnReadCallback(inbox.Callback());
+    ASSERT_TRUE(recorder.WaitForOpenSessions(1, 5s));
+    std::vector<std::string> sent;
+    for (int i = 0; i < 5; ++i) {
+        sent.push_back(std::to_string(i));
+        recorder.SendRaw(sent.back());
+    }
+    recorder.CloseSessions();
+    ASSERT_TRUE(watch.Wait(10s));
+    EXPECT_EQ(inbox.Messages(), sent);
+    EXPECT_EQ(watch.Reasons(), (std::vector<std::string>{"Read Closed"}));
+}
+
 // A callback far slower than the recorder: the session stops reading once
 // its backlog passes the limit, so the recorder's writes stall behind TCP
 // long before all of them have left, and still every message arrives, in
