@@ -4,50 +4,60 @@
 #include <halvoran/application/core/ssl/CertificateStore.h>
 
 #include <boost/asio/bind_executor.hpp>
+#include <boost/beast/core/buffered_read_stream.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <openssl/x509_vfy.h>
 
 #include <stdexcept>
 
-// The WebSocket close of the watched socket is that of a TCP socket; the
-// buffered socket's is that of the socket beneath. Both are found by
-// argument-dependent lookup.
-namespace Halvoran::Application::Core {
-
-void teardown(boost::beast::role_type role, WatchedSocket& socket, boost::system::error_code& error)
-{
-    boost::beast::websocket::teardown(role, static_cast<TcpSocket&>(socket), error);
-}
-
-template <typename Handler>
-void async_teardown(boost::beast::role_type role, WatchedSocket& socket, Handler&& handler)
-{
-    boost::beast::websocket::async_teardown(role, static_cast<TcpSocket&>(socket), std::forward<Handler>(handler));
-}
-
-} // namespace Halvoran::Application::Core
-
-namespace boost::beast {
-
-void teardown(role_type role, Halvoran::Application::Core::BufferedSocket& stream, system::error_code& error)
-{
-    Halvoran::Application::Core::teardown(role, stream.next_layer(), error);
-}
-
-template <typename Handler>
-void async_teardown(role_type role, Halvoran::Application::Core::BufferedSocket& stream, Handler&& handler)
-{
-    Halvoran::Application::Core::async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
-}
-
-} // namespace boost::beast
-
 namespace Halvoran::Application::Core {
 
 namespace {
 
 namespace websocket = boost::beast::websocket;
+
+// The TCP socket beneath both streams. It reports each read it starts: the
+// layers above read from it only once they hold no whole message, so the
+// session learns there that what it has read is all there is for now.
+class WatchedSocket : public TcpSocket {
+public:
+    using TcpSocket::TcpSocket;
+
+    void SetReadCallback(std::function<void()> callback) { m_onRead = std::move(callback); }
+
+    template <typename MutableBuffers, typename Token>
+    auto async_read_some(MutableBuffers const& buffers, Token&& token)
+    {
+        if (m_onRead) {
+            m_onRead();
+        }
+        return TcpSocket::async_read_some(buffers, std::forward<Token>(token));
+    }
+
+private:
+    std::function<void()> m_onRead;
+};
+
+// The socket beneath a plain WebSocket stream, with a read buffer: the frame
+// layer reads small frames 1536 bytes at a time, while this layer takes up to
+// 64 KiB, or what the socket has, in one call and serves those reads from
+// memory.
+using BufferedSocket = boost::beast::buffered_read_stream<WatchedSocket, boost::beast::flat_buffer>;
+
+// The WebSocket close of both sockets is that of the TCP socket, found by
+// argument-dependent lookup (the session closes only asynchronously).
+template <typename Handler>
+void async_teardown(boost::beast::role_type role, WatchedSocket& socket, Handler&& handler)
+{
+    websocket::async_teardown(role, static_cast<TcpSocket&>(socket), std::forward<Handler>(handler));
+}
+
+template <typename Handler>
+void async_teardown(boost::beast::role_type role, BufferedSocket& socket, Handler&& handler)
+{
+    async_teardown(role, socket.next_layer(), std::forward<Handler>(handler));
+}
 
 constexpr std::size_t kSocketReadSize = 64 * 1024;
 
@@ -103,50 +113,62 @@ using SecureOps = Ops<websocket::stream<boost::beast::ssl_stream<WatchedSocket>>
 
 } // namespace
 
-WebSocket::WebSocket(boost::asio::io_context& context) : m_stream(context)
+struct WebSocket::Stream {
+    explicit Stream(boost::asio::io_context& context) : ws(context) {}
+    websocket::stream<BufferedSocket> ws;
+};
+
+struct SecureWebSocket::Stream {
+    Stream(boost::asio::io_context& context, boost::asio::ssl::context& ssl) : ws(context, ssl) {}
+    websocket::stream<boost::beast::ssl_stream<WatchedSocket>> ws;
+};
+
+WebSocket::WebSocket(boost::asio::io_context& context) : m_stream(std::make_unique<Stream>(context))
 {
-    Configure(m_stream);
-    auto& buffered = m_stream.next_layer();
+    Configure(m_stream->ws);
+    auto& buffered = m_stream->ws.next_layer();
     buffered.capacity(kSocketReadSize);
     // The size of each socket read follows the room in the buffer.
     buffered.buffer().reserve(kSocketReadSize);
 }
 
-TcpSocket& WebSocket::GetLowestLayer() { return m_stream.next_layer().next_layer(); }
+WebSocket::~WebSocket() = default;
+
+TcpSocket& WebSocket::GetLowestLayer() { return m_stream->ws.next_layer().next_layer(); }
 void WebSocket::SetControlCallback(Strand&, ControlCallback callback)
 {
-    PlainOps::SetControlCallback(m_stream, std::move(callback));
+    PlainOps::SetControlCallback(m_stream->ws, std::move(callback));
 }
 void WebSocket::SetSocketReadCallback(std::function<void()> callback)
 {
-    m_stream.next_layer().next_layer().SetReadCallback(std::move(callback));
+    m_stream->ws.next_layer().next_layer().SetReadCallback(std::move(callback));
 }
-void WebSocket::SetBinary(bool binary) { m_stream.binary(binary); }
+void WebSocket::SetBinary(bool binary) { m_stream->ws.binary(binary); }
 void WebSocket::AsyncRead(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback)
 {
-    PlainOps::AsyncRead(m_stream, strand, buffer, std::move(callback));
+    PlainOps::AsyncRead(m_stream->ws, strand, buffer, std::move(callback));
 }
 void WebSocket::AsyncWrite(Strand& strand, std::vector<boost::asio::const_buffer> const& buffers, IoCallback callback)
 {
-    PlainOps::AsyncWrite(m_stream, strand, buffers, std::move(callback));
+    PlainOps::AsyncWrite(m_stream->ws, strand, buffers, std::move(callback));
 }
 void WebSocket::AsyncWrite(Strand& strand, boost::asio::mutable_buffer buffer, IoCallback callback)
 {
-    PlainOps::AsyncWrite(m_stream, strand, buffer, std::move(callback));
+    PlainOps::AsyncWrite(m_stream->ws, strand, buffer, std::move(callback));
 }
 void WebSocket::AsyncHandshake(Strand& strand, std::string host, std::string target, DoneCallback callback)
 {
-    PlainOps::AsyncHandshake(m_stream, strand, host, target, std::move(callback));
+    PlainOps::AsyncHandshake(m_stream->ws, strand, host, target, std::move(callback));
 }
 void WebSocket::AsyncClose(Strand& strand, websocket::close_code code, DoneCallback callback)
 {
-    PlainOps::AsyncClose(m_stream, strand, code, std::move(callback));
+    PlainOps::AsyncClose(m_stream->ws, strand, code, std::move(callback));
 }
 void WebSocket::AsyncPing(Strand& strand, boost::beast::static_string<125> payload, DoneCallback callback)
 {
-    PlainOps::AsyncPing(m_stream, strand, payload, std::move(callback));
+    PlainOps::AsyncPing(m_stream->ws, strand, payload, std::move(callback));
 }
-bool WebSocket::IsOpen() const { return m_stream.is_open(); }
+bool WebSocket::IsOpen() const { return m_stream->ws.is_open(); }
 bool WebSocket::IsSecure() const { return false; }
 void WebSocket::AsyncSSLHandshake(Strand&, DoneCallback)
 {
@@ -154,9 +176,9 @@ void WebSocket::AsyncSSLHandshake(Strand&, DoneCallback)
 }
 
 SecureWebSocket::SecureWebSocket(boost::asio::io_context& context)
-    : m_context(CreateSSLContext()), m_stream(context, m_context)
+    : m_context(CreateSSLContext()), m_stream(std::make_unique<Stream>(context, m_context))
 {
-    Configure(m_stream);
+    Configure(m_stream->ws);
 }
 
 boost::asio::ssl::context SecureWebSocket::CreateSSLContext()
@@ -188,46 +210,48 @@ bool SecureWebSocket::VerifyCallback(bool preverified, boost::asio::ssl::verify_
     return false;
 }
 
-TcpSocket& SecureWebSocket::GetLowestLayer() { return boost::beast::get_lowest_layer(m_stream); }
+SecureWebSocket::~SecureWebSocket() = default;
+
+TcpSocket& SecureWebSocket::GetLowestLayer() { return boost::beast::get_lowest_layer(m_stream->ws); }
 void SecureWebSocket::SetControlCallback(Strand&, ControlCallback callback)
 {
-    SecureOps::SetControlCallback(m_stream, std::move(callback));
+    SecureOps::SetControlCallback(m_stream->ws, std::move(callback));
 }
 void SecureWebSocket::SetSocketReadCallback(std::function<void()> callback)
 {
-    m_stream.next_layer().next_layer().SetReadCallback(std::move(callback));
+    m_stream->ws.next_layer().next_layer().SetReadCallback(std::move(callback));
 }
-void SecureWebSocket::SetBinary(bool binary) { m_stream.binary(binary); }
+void SecureWebSocket::SetBinary(bool binary) { m_stream->ws.binary(binary); }
 void SecureWebSocket::AsyncRead(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback)
 {
-    SecureOps::AsyncRead(m_stream, strand, buffer, std::move(callback));
+    SecureOps::AsyncRead(m_stream->ws, strand, buffer, std::move(callback));
 }
 void SecureWebSocket::AsyncWrite(Strand& strand, std::vector<boost::asio::const_buffer> const& buffers,
                                  IoCallback callback)
 {
-    SecureOps::AsyncWrite(m_stream, strand, buffers, std::move(callback));
+    SecureOps::AsyncWrite(m_stream->ws, strand, buffers, std::move(callback));
 }
 void SecureWebSocket::AsyncWrite(Strand& strand, boost::asio::mutable_buffer buffer, IoCallback callback)
 {
-    SecureOps::AsyncWrite(m_stream, strand, buffer, std::move(callback));
+    SecureOps::AsyncWrite(m_stream->ws, strand, buffer, std::move(callback));
 }
 void SecureWebSocket::AsyncHandshake(Strand& strand, std::string host, std::string target, DoneCallback callback)
 {
-    SecureOps::AsyncHandshake(m_stream, strand, host, target, std::move(callback));
+    SecureOps::AsyncHandshake(m_stream->ws, strand, host, target, std::move(callback));
 }
 void SecureWebSocket::AsyncClose(Strand& strand, websocket::close_code code, DoneCallback callback)
 {
-    SecureOps::AsyncClose(m_stream, strand, code, std::move(callback));
+    SecureOps::AsyncClose(m_stream->ws, strand, code, std::move(callback));
 }
 void SecureWebSocket::AsyncPing(Strand& strand, boost::beast::static_string<125> payload, DoneCallback callback)
 {
-    SecureOps::AsyncPing(m_stream, strand, payload, std::move(callback));
+    SecureOps::AsyncPing(m_stream->ws, strand, payload, std::move(callback));
 }
-bool SecureWebSocket::IsOpen() const { return m_stream.is_open(); }
+bool SecureWebSocket::IsOpen() const { return m_stream->ws.is_open(); }
 bool SecureWebSocket::IsSecure() const { return true; }
 void SecureWebSocket::AsyncSSLHandshake(Strand& strand, DoneCallback callback)
 {
-    m_stream.next_layer().async_handshake(boost::asio::ssl::stream_base::client,
+    m_stream->ws.next_layer().async_handshake(boost::asio::ssl::stream_base::client,
                                           boost::asio::bind_executor(strand, std::move(callback)));
 }
 

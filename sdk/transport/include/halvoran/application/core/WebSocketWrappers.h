@@ -6,44 +6,18 @@
 
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/verify_context.hpp>
-#include <boost/beast/core/buffered_read_stream.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <memory>
+
 namespace Halvoran::Application::Core {
-
-// The TCP socket beneath both streams. It reports each read it starts: the
-// layers above read from it only once they hold no whole message, so the
-// session learns there that what it has read is all there is for now.
-class WatchedSocket : public TcpSocket {
-public:
-    using TcpSocket::TcpSocket;
-
-    void SetReadCallback(std::function<void()> callback) { m_onRead = std::move(callback); }
-
-    template <typename MutableBuffers, typename Token>
-    auto async_read_some(MutableBuffers const& buffers, Token&& token)
-    {
-        if (m_onRead) {
-            m_onRead();
-        }
-        return TcpSocket::async_read_some(buffers, std::forward<Token>(token));
-    }
-
-private:
-    std::function<void()> m_onRead;
-};
-
-// The socket beneath a plain WebSocket stream, with a read buffer: the frame
-// layer reads small frames 1536 bytes at a time, while this layer takes up to
-// 64 KiB, or what the socket has, in one call and serves those reads from
-// memory.
-using BufferedSocket = boost::beast::buffered_read_stream<WatchedSocket, boost::beast::flat_buffer>;
 
 class WebSocket : public IWebSocket {
 public:
     explicit WebSocket(boost::asio::io_context& context);
+    ~WebSocket() override;
 
     TcpSocket& GetLowestLayer() override;
     void SetControlCallback(Strand& strand, ControlCallback callback) override;
@@ -62,12 +36,16 @@ public:
     void AsyncSSLHandshake(Strand& strand, DoneCallback callback) override;
 
 private:
-    boost::beast::websocket::stream<BufferedSocket> m_stream;
+    // The Beast stream, defined with its socket in the source file: the
+    // library's instantiations of Boost templates that name them stay local.
+    struct Stream;
+    std::unique_ptr<Stream> m_stream;
 };
 
 class SecureWebSocket : public IWebSocket {
 public:
     explicit SecureWebSocket(boost::asio::io_context& context);
+    ~SecureWebSocket() override;
 
     // TLS_method, no compression, peer verification against the root store.
     static boost::asio::ssl::context CreateSSLContext();
@@ -91,7 +69,8 @@ public:
 
 private:
     boost::asio::ssl::context m_context;
-    boost::beast::websocket::stream<boost::beast::ssl_stream<WatchedSocket>> m_stream;
+    struct Stream;
+    std::unique_ptr<Stream> m_stream;
 };
 
 } // namespace Halvoran::Application::Core
