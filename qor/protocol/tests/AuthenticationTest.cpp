@@ -5,16 +5,12 @@
 #include <qor/container/Buffer.h>
 #include <qor/hash/Md5.h>
 #include <qor/protocol/network/http/Response.h>
-#include <qor/serialize/Base64.h>
 
 #include <testing/MessageOf.h>
 
-#include <openssl/sha.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -240,36 +236,8 @@ class AuthenticationWithApache : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        apache_ = http_test::Peer::Apache(R"(
-LoadModule authn_core_module /usr/lib/apache2/modules/mod_authn_core.so
-LoadModule authn_file_module /usr/lib/apache2/modules/mod_authn_file.so
-LoadModule authz_user_module /usr/lib/apache2/modules/mod_authz_user.so
-LoadModule auth_basic_module /usr/lib/apache2/modules/mod_auth_basic.so
-LoadModule auth_digest_module /usr/lib/apache2/modules/mod_auth_digest.so
-<Location /digest>
-  AuthType Digest
-  AuthName "Private, Inc."
-  AuthUserFile @DIR@/digest.users
-  Require valid-user
-</Location>
-<Location /basic>
-  AuthType Basic
-  AuthName "Basic area"
-  AuthUserFile @DIR@/basic.users
-  Require valid-user
-</Location>)");
-        auto const& dir = apache_->Dir();
-        std::ofstream(dir / "digest.users")
-            << "Mufasa:Private, Inc.:" << qor::hash::Md5("Mufasa:Private, Inc.:Circle Of Life").GetHexString()
-            << "\n";
-        unsigned char sha[SHA_DIGEST_LENGTH];
-        std::string const password = "open sesame";
-        SHA1(reinterpret_cast<unsigned char const*>(password.data()), password.size(), sha);
-        std::ofstream(dir / "basic.users") << "Aladdin:{SHA}" << cereal::encode::Base64(sha, sizeof sha) << "\n";
-        for (char const* area : {"digest", "basic"}) {
-            std::filesystem::create_directory(dir / "www" / area);
-            std::ofstream(dir / "www" / area / "index.html") << "inside " << area << "\n";
-        }
+        apache_ = http_test::Peer::ApacheWithAuthentication({"Private, Inc.", "Mufasa", "Circle Of Life"},
+                                                            {"Basic area", "Aladdin", "open sesame"});
     }
     static void TearDownTestSuite() { apache_.reset(); }
 

@@ -6,10 +6,8 @@
 #include "UdpPeer.h"
 #include "testing/MessageOf.h"
 
-#include <qor/hash/Md5.h>
 #include <qor/logging/Filter.h>
 #include <qor/logging/Outputter.h>
-#include <qor/serialize/Base64.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +15,6 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -329,34 +326,8 @@ class ClientWithApache : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        apache_ = http_test::Peer::Apache(R"(
-LoadModule authn_core_module /usr/lib/apache2/modules/mod_authn_core.so
-LoadModule authn_file_module /usr/lib/apache2/modules/mod_authn_file.so
-LoadModule authz_user_module /usr/lib/apache2/modules/mod_authz_user.so
-LoadModule auth_basic_module /usr/lib/apache2/modules/mod_auth_basic.so
-LoadModule auth_digest_module /usr/lib/apache2/modules/mod_auth_digest.so
-<Location /digest>
-  AuthType Digest
-  AuthName "vault"
-  AuthUserFile @DIR@/digest.users
-  Require valid-user
-</Location>
-<Location /basic>
-  AuthType Basic
-  AuthName "vault"
-  AuthUserFile @DIR@/basic.users
-  Require valid-user
-</Location>)");
-        auto const& dir = apache_->Dir();
-        std::ofstream(dir / "digest.users") << "keeper:vault:" << qor::hash::Md5("keeper:vault:s3cret").GetHexString() << "\n";
-        unsigned char sha[SHA_DIGEST_LENGTH];
-        std::string const password = "s3cret";
-        SHA1(reinterpret_cast<unsigned char const*>(password.data()), password.size(), sha);
-        std::ofstream(dir / "basic.users") << "keeper:{SHA}" << cereal::encode::Base64(sha, sizeof sha) << "\n";
-        for (char const* area : {"digest", "basic"}) {
-            std::filesystem::create_directory(dir / "www" / area);
-            std::ofstream(dir / "www" / area / "index.html") << "inside " << area << "\n";
-        }
+        apache_ = http_test::Peer::ApacheWithAuthentication({"vault", "keeper", "s3cret"},
+                                                            {"vault", "keeper", "s3cret"});
     }
     static void TearDownTestSuite() { apache_.reset(); }
 

@@ -1,5 +1,10 @@
 #include "HttpPeers.h"
 
+#include <qor/hash/Md5.h>
+#include <qor/serialize/Base64.h>
+
+#include <openssl/sha.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -156,6 +161,40 @@ std::unique_ptr<Peer> Peer::Nginx(std::string const& serverBlock)
                 "  server {\n    listen 127.0.0.1:@PORT@;\n    root @DIR@/www;\n"
                     + serverBlock + "\n  }\n}\n",
                 {"-e", "@DIR@/error.log", "-p", "@DIR@", "-c", "@DIR@/nginx.conf"});
+    return peer;
+}
+
+std::unique_ptr<Peer> Peer::ApacheWithAuthentication(Account const& digest, Account const& basic)
+{
+    auto peer = Apache(R"(
+LoadModule authn_core_module /usr/lib/apache2/modules/mod_authn_core.so
+LoadModule authn_file_module /usr/lib/apache2/modules/mod_authn_file.so
+LoadModule authz_user_module /usr/lib/apache2/modules/mod_authz_user.so
+LoadModule auth_basic_module /usr/lib/apache2/modules/mod_auth_basic.so
+LoadModule auth_digest_module /usr/lib/apache2/modules/mod_auth_digest.so
+<Location /digest>
+  AuthType Digest
+  AuthName ")" + digest.realm + R"("
+  AuthUserFile @DIR@/digest.users
+  Require valid-user
+</Location>
+<Location /basic>
+  AuthType Basic
+  AuthName ")" + basic.realm + R"("
+  AuthUserFile @DIR@/basic.users
+  Require valid-user
+</Location>)");
+    auto const& dir = peer->Dir();
+    std::ofstream(dir / "digest.users")
+        << digest.user << ':' << digest.realm << ':'
+        << qor::hash::Md5(digest.user + ':' + digest.realm + ':' + digest.password).GetHexString() << "\n";
+    unsigned char sha[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<unsigned char const*>(basic.password.data()), basic.password.size(), sha);
+    std::ofstream(dir / "basic.users") << basic.user << ":{SHA}" << cereal::encode::Base64(sha, sizeof sha) << "\n";
+    for (char const* area : {"digest", "basic"}) {
+        std::filesystem::create_directory(dir / "www" / area);
+        std::ofstream(dir / "www" / area / "index.html") << "inside " << area << "\n";
+    }
     return peer;
 }
 

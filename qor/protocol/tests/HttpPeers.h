@@ -27,6 +27,16 @@ public:
     static std::unique_ptr<Peer> Nginx(std::string const& serverBlock);
     static std::unique_ptr<Peer> Apache(std::string const& configuration);
 
+    // One user and its realm for each area of ApacheWithAuthentication.
+    struct Account {
+        std::string realm;
+        std::string user;
+        std::string password;
+    };
+    // apache2 guarding "/digest" with Digest and "/basic" with Basic
+    // authentication; each area serves "index.html" holding "inside <area>\n".
+    static std::unique_ptr<Peer> ApacheWithAuthentication(Account const& digest, Account const& basic);
+
 private:
     Peer() = default;
     void Start(std::string const& program, std::string const& configName, std::string configuration,
