@@ -2,13 +2,30 @@
 
 #include <halvoran/application/core/LogRecord.h>
 
+#include <openssl/crypto.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace Halvoran::SDK::Detail {
 
 namespace {
 
 constexpr std::chrono::seconds kKeepAlive{5};
+
+struct Reapers {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::size_t running = 0;
+};
+
+// Never destroyed: a reaper may still finish while the process exits.
+Reapers& RunningReapers()
+{
+    static auto* const reapers = new Reapers;
+    return *reapers;
+}
 
 } // namespace
 
@@ -18,7 +35,27 @@ const void*& CallbackOwner()
     return owner;
 }
 
-void StartReaper(void (*deleter)(void*), void* engine) { std::thread(deleter, engine).detach(); }
+void StartReaper(void (*deleter)(void*), void* engine)
+{
+    auto& reapers = RunningReapers();
+    std::unique_lock lock(reapers.mutex);
+    std::thread([deleter, engine, &reapers] {
+        deleter(engine);
+        // Now rather than at thread exit, so a finished reaper holds nothing.
+        OPENSSL_thread_stop();
+        std::lock_guard lock(reapers.mutex);
+        --reapers.running;
+        reapers.idle.notify_all();
+    }).detach();
+    ++reapers.running;
+}
+
+bool WaitForReapers(std::chrono::milliseconds timeout)
+{
+    auto& reapers = RunningReapers();
+    std::unique_lock lock(reapers.mutex);
+    return reapers.idle.wait_for(lock, timeout, [&] { return reapers.running == 0; });
+}
 
 Connection::Connection(const std::string& host, unsigned short port, const std::string& userName,
                        const std::string& password, const char* creatorName)

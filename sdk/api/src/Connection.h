@@ -14,6 +14,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -71,6 +72,11 @@ private:
 // of its own so that it can neither deadlock nor join itself.
 // Runs deleter(engine) on a new detached thread; throws when none starts.
 void StartReaper(void (*deleter)(void*), void* engine);
+
+// Waits until every reaper started so far has finished, its thread's OpenSSL
+// state released; false when timeout passed first. For a process that must
+// not end while a teardown is still running.
+bool WaitForReapers(std::chrono::milliseconds timeout);
 
 template <typename Engine>
 void DestroyEngine(Engine* engine) noexcept

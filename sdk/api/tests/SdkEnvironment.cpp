@@ -1,5 +1,7 @@
 #include "SdkTesting.h"
 
+#include "Connection.h"
+
 #include <halvoran/sdk/Sdk.h>
 
 #include <cstdlib>
@@ -27,6 +29,9 @@ public:
 
     void TearDown() override
     {
+        // Channels destroyed inside their callbacks finish on threads of
+        // their own; the process must not end under them.
+        EXPECT_TRUE(Halvoran::SDK::Detail::WaitForReapers(std::chrono::seconds(30)));
         std::filesystem::current_path(m_previous);
         std::error_code ignored;
         std::filesystem::remove_all(m_directory, ignored);
