@@ -112,17 +112,18 @@ function(project_add_test target)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${target})
 endfunction()
 
-# project_add_fuzz(<name> SOURCES ... [LIBS ...])
+# project_add_fuzz(<name> SOURCES ... [LIBS ...] [INCLUDES ...])
 # A fuzz target: sources defining LLVMFuzzerTestOneInput, whose corpus (seeds
 # and every input that once found a fault) lives in corpus/<name>/ beside
 # them. With PROJECT_FUZZ it becomes the libFuzzer program fuzz_<name>;
 # otherwise fuzz_<name> is a replay driver. Either way ctest runs the whole
-# corpus once as the test Fuzz.<name>.
+# corpus once as the test Fuzz.<name>. INCLUDES adds private include folders,
+# for targets that build in sources private to a library.
 function(project_add_fuzz name)
   if(NOT PROJECT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   set(target fuzz_${name})
   set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
   if(PROJECT_FUZZ)
@@ -134,6 +135,7 @@ function(project_add_fuzz name)
     add_test(NAME Fuzz.${name} COMMAND ${target} "${corpus}")
   endif()
   target_link_libraries(${target} PRIVATE ${arg_LIBS})
+  target_include_directories(${target} PRIVATE ${arg_INCLUDES})
   project_target_defaults(${target})
   set_property(GLOBAL APPEND PROPERTY PROJECT_FUZZ_TARGETS ${target})
 endfunction()
