@@ -18,7 +18,6 @@ namespace Halvoran::Application::NVR {
 using Core::Storage::StorageConfiguration;
 using Core::Storage::StorageMode;
 using Utility::Json::GetAttributeIfPresent;
-using Utility::Json::GetNumber;
 using Utility::Json::GetOptionalAttribute;
 using Utility::Json::GetOptionalNumber;
 
@@ -35,16 +34,6 @@ template <typename T>
 nlohmann::json OrNull(std::optional<T> const& value)
 {
     return value ? nlohmann::json(*value) : nlohmann::json();
-}
-
-// The member unless it is absent or null (or the value is no object).
-nlohmann::json const* PresentMember(nlohmann::json const& json, char const* key)
-{
-    if (!json.is_object()) {
-        return nullptr;
-    }
-    auto const member = json.find(key);
-    return member == json.end() || member->is_null() ? nullptr : &*member;
 }
 
 void ApplyArrayMode(std::string const& mode, StorageConfiguration& storage)
@@ -215,21 +204,13 @@ void from_json(nlohmann::json const& json, RestfulNvrSettings& settings)
     settings.index_mode = GetOptionalAttribute<std::string>(json, "index_mode");
     // Any number, read signed and kept unsigned, so a negative time is far
     // too large rather than silently small.
-    if (auto const* reapTime = PresentMember(json, "reap_time_ms")) {
-        settings.reap_time_ms = static_cast<std::uint64_t>(GetNumber<std::int64_t>(*reapTime));
+    if (auto const reapTime = GetOptionalNumber<std::int64_t>(json, "reap_time_ms")) {
+        settings.reap_time_ms = static_cast<std::uint64_t>(*reapTime);
     } else {
         settings.reap_time_ms.reset();
     }
-    if (auto const* rtsp = PresentMember(json, "rtsp_server_settings")) {
-        settings.rtsp_server_settings = rtsp->get<RestfulRtspSettings>();
-    } else {
-        settings.rtsp_server_settings = {};
-    }
-    if (auto const* webSite = PresentMember(json, "website_settings")) {
-        settings.website_settings = webSite->get<RestfulWebSiteSettings>();
-    } else {
-        settings.website_settings = {};
-    }
+    settings.rtsp_server_settings = GetAttributeIfPresent<RestfulRtspSettings>(json, "rtsp_server_settings", {});
+    settings.website_settings = GetAttributeIfPresent<RestfulWebSiteSettings>(json, "website_settings", {});
 }
 
 std::string ToJson(NVRConfiguration const& configuration, std::shared_ptr<Core::QzRouter> router,
