@@ -77,16 +77,23 @@ void BM_WebsocketReceive(benchmark::State& state)
 }
 BENCHMARK(BM_WebsocketReceive)->Arg(1024)->Arg(64 * 1024)->UseRealTime();
 
+// Connects a bare Boost.Beast client to the Node server and reads its greeting.
+void ConnectBare(boost::asio::io_context& context,
+                 boost::beast::websocket::stream<boost::beast::tcp_stream>& ws, boost::beast::flat_buffer& buffer)
+{
+    boost::asio::ip::tcp::resolver resolver(context);
+    boost::beast::get_lowest_layer(ws).connect(resolver.resolve("127.0.0.1", std::to_string(NodePort())));
+    ws.handshake("127.0.0.1", "/");
+    ws.read(buffer); // the server's greeting
+}
+
 void BM_BareBeastReceive(benchmark::State& state)
 {
     namespace websocket = boost::beast::websocket;
     boost::asio::io_context context;
-    boost::asio::ip::tcp::resolver resolver(context);
     websocket::stream<boost::beast::tcp_stream> ws(context);
-    boost::beast::get_lowest_layer(ws).connect(resolver.resolve("127.0.0.1", std::to_string(NodePort())));
-    ws.handshake("127.0.0.1", "/");
     boost::beast::flat_buffer buffer;
-    ws.read(buffer); // the server's greeting
+    ConnectBare(context, ws, buffer);
     auto const command = Command(state);
     for (auto _ : state) {
         ws.write(boost::asio::buffer(command));
@@ -107,12 +114,9 @@ void BM_BareBeastAsyncReceive(benchmark::State& state)
 {
     namespace websocket = boost::beast::websocket;
     boost::asio::io_context context;
-    boost::asio::ip::tcp::resolver resolver(context);
     websocket::stream<boost::beast::tcp_stream> ws(context);
-    boost::beast::get_lowest_layer(ws).connect(resolver.resolve("127.0.0.1", std::to_string(NodePort())));
-    ws.handshake("127.0.0.1", "/");
     boost::beast::flat_buffer buffer;
-    ws.read(buffer); // the server's greeting
+    ConnectBare(context, ws, buffer);
     int left = 0;
     std::function<void(boost::beast::error_code, std::size_t)> onRead = [&](boost::beast::error_code error,
                                                                             std::size_t) {
