@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 build=$(cd "${BUILD_DIR:-build}" && pwd)
 seconds=${PLAY_SECONDS:-2}
 recorder="$build/tests/recorder/nvrlink_recorder"
-for program in "$recorder" "$build/examples/nvrlink_example_play" "$build/examples/nvrlink_example_play_c"; do
+examples=(nvrlink_example_play nvrlink_example_play_c)
+for program in "$recorder" "${examples[@]/#/$build/examples/}"; do
     if [[ ! -x $program ]]; then
         echo "try.sh: $program is missing; build first (./scripts/setup.sh)" >&2
         exit 1
@@ -45,7 +46,7 @@ fi
 echo "test recorder on 127.0.0.1:$port (user admin, password secret)"
 
 status=0
-for program in nvrlink_example_play nvrlink_example_play_c; do
+for program in "${examples[@]}"; do
     echo "== $program"
     "$build/examples/$program" 127.0.0.1 "$port" admin secret dev1 cam "$seconds" || status=$?
 done
