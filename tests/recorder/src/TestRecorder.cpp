@@ -167,6 +167,9 @@ public:
     // Runs on the I/O thread with the playback's session, if it is open.
     template <typename Each>
     void ForPlaybackSession(Each each);
+    // Runs work on the I/O thread and waits for it.
+    template <typename Work>
+    void OnIoThread(Work work);
 
     void Accept();
 
@@ -590,8 +593,7 @@ private:
 
 void TestRecorder::Impl::Stop()
 {
-    std::promise<void> closed;
-    asio::post(context_, [this, &closed] {
+    OnIoThread([this] {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
         for (auto& weak : connections_) {
@@ -600,9 +602,7 @@ void TestRecorder::Impl::Stop()
             }
         }
         parked_.clear();
-        closed.set_value();
     });
-    closed.get_future().wait();
     work_.reset();
     context_.stop();
     if (thread_.joinable()) {
@@ -739,32 +739,37 @@ TestRecorder::Playback TestRecorder::PlaybackState() const
     return impl_->playback_;
 }
 
-template <typename Each>
-void TestRecorder::Impl::ForEachSession(Each each)
+template <typename Work>
+void TestRecorder::Impl::OnIoThread(Work work)
 {
     std::promise<void> done;
     asio::post(context_, [&] {
-        for (auto& weak : connections_) {
-            if (auto connection = weak.lock(); connection && connection->LoggedIn()) {
-                each(*connection);
-            }
-        }
+        work();
         done.set_value();
     });
     done.get_future().wait();
 }
 
 template <typename Each>
+void TestRecorder::Impl::ForEachSession(Each each)
+{
+    OnIoThread([&] {
+        for (auto& weak : connections_) {
+            if (auto connection = weak.lock(); connection && connection->LoggedIn()) {
+                each(*connection);
+            }
+        }
+    });
+}
+
+template <typename Each>
 void TestRecorder::Impl::ForPlaybackSession(Each each)
 {
-    std::promise<void> done;
-    asio::post(context_, [&] {
+    OnIoThread([&] {
         if (auto connection = playbackSession_.lock(); connection && connection->LoggedIn()) {
             each(*connection);
         }
-        done.set_value();
     });
-    done.get_future().wait();
 }
 
 void TestRecorder::ReleaseHeldReplies()
