@@ -61,16 +61,12 @@ WebSocketClientSession::~WebSocketClientSession() { m_closedEvent.Close(); }
 void WebSocketClientSession::SetOnReadCallback(ReadCallback&& callback)
 {
     auto installed = std::make_shared<ReadCallback const>(std::move(callback));
-    bool deliver = false;
     {
         std::lock_guard lock(m_inboxMutex);
         m_readCallback = std::move(installed);
-        // Messages that arrived before any callback was there are kept for it.
-        deliver = *m_readCallback && !m_inbox.empty() && !std::exchange(m_delivering, true);
     }
-    if (deliver) {
-        PostDeliver();
-    }
+    // Messages that arrived before any callback was there are kept for it.
+    WakeDelivery();
 }
 
 void WebSocketClientSession::Run()
