@@ -103,10 +103,19 @@ void WebSocketClientSession::Run()
 
 void WebSocketClientSession::Read()
 {
-    if (m_closing) {
-        return;
+    // Messages the stream already holds go to the inbox without a read.
+    for (;;) {
+        if (m_closing) {
+            return;
+        }
+        m_readBuffer.clear();
+        if (!m_socket->TryReadBuffered(m_readBuffer)) {
+            break;
+        }
+        if (!Accept(m_readBuffer.size())) {
+            return;
+        }
     }
-    m_readBuffer.clear();
     m_socket->AsyncRead(m_strand, m_readBuffer,
                         [self = shared_from_this()](boost::system::error_code const& error, std::size_t size) {
                             self->OnRead(error, size);
@@ -121,6 +130,13 @@ void WebSocketClientSession::OnRead(boost::system::error_code const& error, std:
         DoClose("Read Closed", Immediate);
         return;
     }
+    if (Accept(size)) {
+        Read();
+    }
+}
+
+bool WebSocketClientSession::Accept(std::size_t size)
+{
     OnActivity();
     bool deliverNow = false;
     bool pause = false;
@@ -150,9 +166,7 @@ void WebSocketClientSession::OnRead(boost::system::error_code const& error, std:
     if (deliverNow) {
         PostDeliver();
     }
-    if (!pause) {
-        Read();
-    }
+    return !pause;
 }
 
 void WebSocketClientSession::WakeDelivery()

@@ -1,10 +1,12 @@
 #include <halvoran/application/core/WebSocketWrappers.h>
 
+#include "FramedSocket.h"
+
 #include <halvoran/application/core/LogRecord.h>
 #include <halvoran/application/core/ssl/CertificateStore.h>
 
 #include <boost/asio/bind_executor.hpp>
-#include <boost/beast/core/buffered_read_stream.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <openssl/x509_vfy.h>
@@ -17,7 +19,7 @@ namespace {
 
 namespace websocket = boost::beast::websocket;
 
-// The TCP socket beneath both streams. It reports each read it starts: the
+// The TCP socket beneath the TLS stream. It reports each read it starts: the
 // layers above read from it only once they hold no whole message, so the
 // session learns there that what it has read is all there is for now.
 class WatchedSocket : public TcpSocket {
@@ -39,12 +41,6 @@ private:
     std::function<void()> m_onRead;
 };
 
-// The socket beneath a plain WebSocket stream, with a read buffer: the frame
-// layer reads small frames 1536 bytes at a time, while this layer takes up to
-// 64 KiB, or what the socket has, in one call and serves those reads from
-// memory.
-using BufferedSocket = boost::beast::buffered_read_stream<WatchedSocket, boost::beast::flat_buffer>;
-
 // The WebSocket close of both sockets is that of the TCP socket, found by
 // argument-dependent lookup (the session closes only asynchronously).
 template <typename Handler>
@@ -54,12 +50,10 @@ void async_teardown(boost::beast::role_type role, WatchedSocket& socket, Handler
 }
 
 template <typename Handler>
-void async_teardown(boost::beast::role_type role, BufferedSocket& socket, Handler&& handler)
+void async_teardown(boost::beast::role_type role, FramedSocket& socket, Handler&& handler)
 {
-    async_teardown(role, socket.next_layer(), std::forward<Handler>(handler));
+    websocket::async_teardown(role, socket.next_layer(), std::forward<Handler>(handler));
 }
-
-constexpr std::size_t kSocketReadSize = 64 * 1024;
 
 template <typename Stream>
 void Configure(Stream& stream)
@@ -108,14 +102,14 @@ struct Ops {
     }
 };
 
-using PlainOps = Ops<websocket::stream<BufferedSocket>>;
+using PlainOps = Ops<websocket::stream<FramedSocket>>;
 using SecureOps = Ops<websocket::stream<boost::beast::ssl_stream<WatchedSocket>>>;
 
 } // namespace
 
 struct WebSocket::Stream {
     explicit Stream(boost::asio::io_context& context) : ws(context) {}
-    websocket::stream<BufferedSocket> ws;
+    websocket::stream<FramedSocket> ws;
 };
 
 struct SecureWebSocket::Stream {
@@ -126,10 +120,6 @@ struct SecureWebSocket::Stream {
 WebSocket::WebSocket(boost::asio::io_context& context) : m_stream(std::make_unique<Stream>(context))
 {
     Configure(m_stream->ws);
-    auto& buffered = m_stream->ws.next_layer();
-    buffered.capacity(kSocketReadSize);
-    // The size of each socket read follows the room in the buffer.
-    buffered.buffer().reserve(kSocketReadSize);
 }
 
 WebSocket::~WebSocket() = default;
@@ -141,12 +131,55 @@ void WebSocket::SetControlCallback(Strand&, ControlCallback callback)
 }
 void WebSocket::SetSocketReadCallback(std::function<void()> callback)
 {
-    m_stream->ws.next_layer().next_layer().SetReadCallback(std::move(callback));
+    m_stream->ws.next_layer().SetReadCallback(std::move(callback));
 }
 void WebSocket::SetBinary(bool binary) { m_stream->ws.binary(binary); }
+bool WebSocket::TryReadBuffered(boost::beast::flat_buffer& buffer)
+{
+    auto& framed = m_stream->ws.next_layer();
+    if (framed.Classify(kMaxReceivedMessage) != FramedSocket::Front::Message) {
+        return false;
+    }
+    framed.TakeMessage(buffer);
+    return true;
+}
 void WebSocket::AsyncRead(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback)
 {
-    PlainOps::AsyncRead(m_stream->ws, strand, buffer, std::move(callback));
+    ReadFromFront(strand, buffer, std::move(callback), false);
+}
+
+// Binary messages are gathered and taken whole from the socket's buffer;
+// the stream reads everything else.
+void WebSocket::ReadFromFront(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback,
+                              bool continuation)
+{
+    auto& framed = m_stream->ws.next_layer();
+    switch (framed.Classify(kMaxReceivedMessage)) {
+    case FramedSocket::Front::Message:
+        framed.TakeMessage(buffer);
+        if (continuation) {
+            callback({}, buffer.size());
+        } else {
+            boost::asio::post(strand, [callback = std::move(callback), size = buffer.size()] { callback({}, size); });
+        }
+        return;
+    case FramedSocket::Front::Partial:
+        framed.Fill(strand, [this, &strand, &buffer, callback = std::move(callback)](
+                                boost::system::error_code const& error) mutable {
+            if (error) {
+                callback(error, 0);
+            } else if (m_stream->ws.next_layer().StreamReadDuringFill()) {
+                // A close reads for the peer's answer: this read waits behind it.
+                PlainOps::AsyncRead(m_stream->ws, strand, buffer, std::move(callback));
+            } else {
+                ReadFromFront(strand, buffer, std::move(callback), true);
+            }
+        });
+        return;
+    case FramedSocket::Front::Other:
+        PlainOps::AsyncRead(m_stream->ws, strand, buffer, std::move(callback));
+        return;
+    }
 }
 void WebSocket::AsyncWrite(Strand& strand, std::vector<boost::asio::const_buffer> const& buffers, IoCallback callback)
 {

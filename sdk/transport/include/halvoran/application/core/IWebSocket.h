@@ -41,6 +41,9 @@ public:
     // Kind of the messages written from now on; a new stream writes text.
     virtual void SetBinary(bool binary) = 0;
     virtual void AsyncRead(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback) = 0;
+    // Takes a whole message already received, if the stream can hand it over
+    // without a read; between reads only. False leaves everything to AsyncRead.
+    virtual bool TryReadBuffered(boost::beast::flat_buffer&) { return false; }
     // All buffers as one message; their bytes must live until the callback.
     virtual void AsyncWrite(Strand& strand, std::vector<boost::asio::const_buffer> const& buffers,
                             IoCallback callback) = 0;

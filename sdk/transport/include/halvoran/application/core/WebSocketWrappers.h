@@ -24,6 +24,7 @@ public:
     void SetSocketReadCallback(std::function<void()> callback) override;
     void SetBinary(bool binary) override;
     void AsyncRead(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback) override;
+    bool TryReadBuffered(boost::beast::flat_buffer& buffer) override;
     void AsyncWrite(Strand& strand, std::vector<boost::asio::const_buffer> const& buffers,
                     IoCallback callback) override;
     void AsyncWrite(Strand& strand, boost::asio::mutable_buffer buffer, IoCallback callback) override;
@@ -36,6 +37,8 @@ public:
     void AsyncSSLHandshake(Strand& strand, DoneCallback callback) override;
 
 private:
+    void ReadFromFront(Strand& strand, boost::beast::flat_buffer& buffer, IoCallback callback, bool continuation);
+
     // The Beast stream, defined with its socket in the source file: the
     // library's instantiations of Boost templates that name them stay local.
     struct Stream;
