@@ -91,15 +91,16 @@ void RequestRoundTrip(benchmark::State& state)
 BENCHMARK(RequestRoundTrip)->UseRealTime()->Iterations(5000);
 
 // Accepts one connection at a time, runs a login that accepts any answer,
-// then writes `count` binary messages of `size` bytes as fast as it can.
+// then writes `count` binary messages of `size` bytes as fast as it can, in
+// Beast's default 4 KiB frames or, without `fragment`, one frame each.
 class FloodServer {
 public:
     FloodServer() : acceptor_(context_, {asio::ip::make_address("127.0.0.1"), 0}) {}
     unsigned short Port() const { return acceptor_.local_endpoint().port(); }
 
-    std::thread Serve(std::size_t count, std::size_t size)
+    std::thread Serve(std::size_t count, std::size_t size, bool fragment)
     {
-        return std::thread([this, count, size] {
+        return std::thread([this, count, size, fragment] {
             websocket::stream<tcp::socket> ws(acceptor_.accept());
             ws.accept();
             ws.text(true);
@@ -108,6 +109,7 @@ public:
             ws.read(buffer);
             ws.write(asio::buffer(std::string("Success")));
             ws.binary(true);
+            ws.auto_fragment(fragment);
             std::string const message(size, 'x');
             boost::system::error_code error;
             for (std::size_t i = 0; i < count && !error; ++i) {
@@ -135,7 +137,7 @@ void SessionReadLoop(benchmark::State& state)
     auto const before = bench_counters::Take();
     for (auto _ : state) {
         IoThread io;
-        auto server_thread = server.Serve(count, size);
+        auto server_thread = server.Serve(count, size, state.range(1) != 0);
         std::mutex mutex;
         std::condition_variable done;
         std::size_t received = 0;
@@ -162,7 +164,13 @@ void SessionReadLoop(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count * size));
 }
-BENCHMARK(SessionReadLoop)->Arg(1024)->Arg(65536)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Arguments: message size, whether the server fragments messages.
+void ReadLoopArguments(benchmark::internal::Benchmark* bench)
+{
+    bench->Args({1024, 1})->Args({65536, 1})->Args({1 << 20, 1})->Args({65536, 0})->Args({1 << 20, 0});
+    bench->ArgNames({"size", "fragmented"})->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(SessionReadLoop)->Apply(ReadLoopArguments);
 
 void BareBeastReadLoop(benchmark::State& state)
 {
@@ -171,7 +179,7 @@ void BareBeastReadLoop(benchmark::State& state)
     FloodServer server;
     auto const before = bench_counters::Take();
     for (auto _ : state) {
-        auto server_thread = server.Serve(count, size);
+        auto server_thread = server.Serve(count, size, state.range(1) != 0);
         asio::io_context context;
         websocket::stream<tcp::socket> ws(context);
         ws.next_layer().connect({asio::ip::make_address("127.0.0.1"), server.Port()});
@@ -199,6 +207,6 @@ void BareBeastReadLoop(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count * size));
 }
-BENCHMARK(BareBeastReadLoop)->Arg(1024)->Arg(65536)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BareBeastReadLoop)->Apply(ReadLoopArguments);
 
 } // namespace
