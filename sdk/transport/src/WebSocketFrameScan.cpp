@@ -86,8 +86,10 @@ void CopyPayload(std::span<unsigned char const> bytes, Scan const& scan, unsigne
         Header header;
         ParseHeader(bytes.subspan(position, scan.bytes - position), header);
         auto const payload = static_cast<std::size_t>(header.payload);
-        std::memcpy(out, bytes.data() + position + header.size, payload);
-        out += payload;
+        if (payload != 0) { // an empty message may have nowhere to go
+            std::memcpy(out, bytes.data() + position + header.size, payload);
+            out += payload;
+        }
         position += header.size + payload;
     }
 }
@@ -107,9 +109,9 @@ std::size_t ResponseHeader::Feed(std::span<unsigned char const> bytes)
 
 bool ResponseHeader::SwitchesProtocols() const noexcept
 {
-    // "HTTP/1.1 101"
+    // "HTTP/1.1 101", then the reason or the line's end.
     return m_statusSize == sizeof m_status && std::string_view(m_status, 5) == "HTTP/" &&
-           std::string_view(m_status + 8, 4) == " 101";
+           std::string_view(m_status + 8, 4) == " 101" && (m_status[12] == ' ' || m_status[12] == '\r');
 }
 
 } // namespace Halvoran::Application::Core::FrameScan

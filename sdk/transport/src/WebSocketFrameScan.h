@@ -56,7 +56,7 @@ public:
 
 private:
     int m_endMatched = 0; // bytes of "\r\n\r\n" matched
-    char m_status[12] = {};
+    char m_status[13] = {}; // "HTTP/1.1 101 "
     std::size_t m_statusSize = 0;
 };
 
