@@ -1,5 +1,8 @@
 // The two streams behind IWebSocket: WebSocket (plain TCP) and
-// SecureWebSocket (TLS, verifying the server against the root store).
+// SecureWebSocket (TLS, verifying the server against the root store). The
+// plain stream reads binary messages itself, straight from its socket's
+// buffer, and leaves every other frame to Beast; the TLS stream reads all
+// through Beast.
 #pragma once
 
 #include <halvoran/application/core/IWebSocket.h>
