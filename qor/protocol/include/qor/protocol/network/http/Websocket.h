@@ -102,8 +102,12 @@ protected:
     void StartTimeout();
 
 private:
-    using PlainStream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
-    using TlsStream = boost::beast::websocket::stream<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
+    // Every I/O object names the strand's own type: a type-erased executor
+    // would be copied and destroyed on each step of every read.
+    using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
+    using TcpStream = boost::beast::basic_stream<boost::asio::ip::tcp, Strand>;
+    using PlainStream = boost::beast::websocket::stream<TcpStream>;
+    using TlsStream = boost::beast::websocket::stream<boost::beast::ssl_stream<TcpStream>>;
 
     std::shared_ptr<T> Self() { return static_cast<T*>(this)->shared_from_this(); }
     void StartRead();
@@ -119,7 +123,7 @@ private:
 
     // The executor of every step: Beast's stream wants all of its operations
     // on one strand.
-    boost::asio::strand<boost::asio::io_context::executor_type> strand_;
+    Strand strand_;
     FlagSet flags_;
     std::optional<boost::asio::ssl::context> tls_context_;
     std::variant<PlainStream, TlsStream> stream_;
@@ -129,9 +133,11 @@ private:
     std::deque<std::shared_ptr<qor::container::Buffer>> write_queue_;
     bool active_ = true;
     bool binary_ = false;
-    boost::asio::steady_timer timer_;
+    boost::asio::basic_waitable_timer<std::chrono::steady_clock, boost::asio::wait_traits<std::chrono::steady_clock>,
+                                      Strand>
+        timer_;
     std::uint64_t timer_generation_ = 0;
-    boost::asio::ip::tcp::resolver resolver_;
+    boost::asio::ip::basic_resolver<boost::asio::ip::tcp, Strand> resolver_;
 };
 
 } // namespace qor::protocol::network::http
