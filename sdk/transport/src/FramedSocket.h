@@ -10,11 +10,10 @@
 // steps per frame. Everything else (text, control frames, anything the
 // stream must check or answer) is left to the stream.
 //
-// A binary message still arriving is gathered with Fill, up to 4 MiB. While
-// its last frame is known to lack many bytes, the socket's receive low-water
-// mark lets the kernel gather them (up to 512 KiB) before the read; the mark
-// never exceeds what is sure to come. A stream read started during a Fill
-// (a close waiting for the peer's answer) waits for the Fill to end.
+// A binary message still arriving is gathered with Fill, up to 4 MiB; a read
+// takes all the socket has, up to the room in the buffer (64 KiB at least,
+// or what the frame under way still lacks). A stream read started during a
+// Fill (a close waiting for the peer's answer) waits for the Fill to end.
 //
 // Not thread-safe: everything runs on the session's strand.
 #pragma once
@@ -26,7 +25,6 @@
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/beast/core/async_base.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
@@ -53,7 +51,6 @@ public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
     // The longest message gathered here; longer ones go through the stream.
     static constexpr std::size_t kMaxGathered = 4 * 1024 * 1024;
-    static constexpr std::size_t kMaxLowWatermark = 512 * 1024;
 
     template <typename... Args>
     explicit FramedSocket(Args&&... args) : m_socket(std::forward<Args>(args)...)
@@ -172,17 +169,6 @@ private:
         m_buffer.consume(bytes);
     }
 
-    void SetLowWatermark(std::size_t bytes, boost::system::error_code& error)
-    {
-        if (bytes == m_lowWatermark) {
-            return;
-        }
-        m_socket.set_option(boost::asio::socket_base::receive_low_watermark(static_cast<int>(bytes)), error);
-        if (!error) {
-            m_lowWatermark = bytes;
-        }
-    }
-
     void NotifyRead()
     {
         if (m_onRead) {
@@ -202,7 +188,6 @@ private:
     Mode m_mode = Mode::Header;
     FrameScan::ResponseHeader m_response; // the bytes of it consumed so far
     std::uint64_t m_frameLeft = 0;        // bytes of the current frame not served yet
-    std::size_t m_lowWatermark = 1;       // the socket's receive low-water mark
     FrameScan::Scan m_scan;               // the last Classify
     ParkedRead* m_parkedRead = nullptr;   // set while a Fill is pending
     std::unique_ptr<ParkedRead> m_spareSlot = std::make_unique<ParkedRead>();
@@ -250,12 +235,6 @@ private:
             this->complete(continuation, boost::system::error_code{}, copied);
             return;
         }
-        boost::system::error_code error;
-        m_socket.SetLowWatermark(1, error);
-        if (error) {
-            this->complete(continuation, error, 0);
-            return;
-        }
         m_socket.NotifyRead();
         m_socket.m_socket.async_read_some(m_socket.Room(0), std::move(*this));
     }
@@ -267,13 +246,8 @@ private:
 template <typename Done>
 class FramedSocket::FillOp {
 public:
-    FillOp(FramedSocket& socket, Strand& strand, std::size_t mark, Done&& done)
-        : m_socket(&socket),
-          m_strand(&strand),
-          m_mark(mark),
-          m_room(socket.Room(mark)),
-          m_slot(std::move(socket.m_spareSlot)),
-          m_done(std::move(done))
+    FillOp(FramedSocket& socket, std::size_t wanted, Done&& done)
+        : m_socket(&socket), m_room(socket.Room(wanted)), m_slot(std::move(socket.m_spareSlot)), m_done(std::move(done))
     {
         if (!m_slot) {
             m_slot = std::make_unique<ParkedRead>();
@@ -282,53 +256,9 @@ public:
         m_socket->m_streamReadDuringFill = false;
     }
 
-    void Start()
-    {
-        boost::system::error_code error;
-        m_socket->SetLowWatermark(m_mark, error);
-        if (!error && m_mark > 1 && !m_socket->m_socket.non_blocking()) {
-            m_socket->m_socket.non_blocking(true, error);
-        }
-        if (error) {
-            boost::asio::post(*m_strand, [op = std::move(*this), error]() mutable { op.Finish(error, 0); });
-            return;
-        }
-        m_socket->NotifyRead();
-        Continue();
-    }
+    FillOp(FillOp&&) = default;
 
-    // Read done.
-    void operator()(boost::system::error_code error, std::size_t bytes) { Finish(error, bytes); }
-
-    // Ready to read: the socket has the low-water mark's worth, or an end.
-    void operator()(boost::system::error_code error)
-    {
-        std::size_t bytes = 0;
-        if (!error) {
-            bytes = m_socket->m_socket.read_some(m_room, error);
-            if (error == boost::asio::error::would_block) {
-                Continue();
-                return;
-            }
-        }
-        Finish(error, bytes);
-    }
-
-private:
-    void Continue()
-    {
-        auto& socket = m_socket->m_socket;
-        auto& strand = *m_strand;
-        if (m_mark == 1) {
-            socket.async_read_some(m_room, boost::asio::bind_executor(strand, std::move(*this)));
-        } else {
-            // A speculative read would take what is there at once; waiting
-            // for readiness lets the low-water mark gather first.
-            socket.async_wait(TcpSocket::wait_read, boost::asio::bind_executor(strand, std::move(*this)));
-        }
-    }
-
-    void Finish(boost::system::error_code error, std::size_t bytes)
+    void operator()(boost::system::error_code error, std::size_t bytes)
     {
         auto& socket = *m_socket;
         if (!error) {
@@ -343,9 +273,10 @@ private:
         m_done(error);
     }
 
+    boost::asio::mutable_buffer Room() const { return m_room; }
+
+private:
     FramedSocket* m_socket;
-    Strand* m_strand;
-    std::size_t m_mark;
     boost::asio::mutable_buffer m_room;
     std::unique_ptr<ParkedRead> m_slot;
     Done m_done;
@@ -354,9 +285,10 @@ private:
 template <typename Done>
 void FramedSocket::Fill(Strand& strand, Done&& done)
 {
-    // Only bytes sure to come: the rest of the frame under way.
-    auto const mark = std::clamp<std::size_t>(m_scan.frameRest, 1, kMaxLowWatermark);
-    FillOp<std::decay_t<Done>>(*this, strand, mark, std::forward<Done>(done)).Start();
+    FillOp<std::decay_t<Done>> op(*this, m_scan.frameRest, std::forward<Done>(done));
+    auto const room = op.Room();
+    NotifyRead();
+    m_socket.async_read_some(room, boost::asio::bind_executor(strand, std::move(op)));
 }
 
 } // namespace
