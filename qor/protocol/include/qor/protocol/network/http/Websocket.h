@@ -37,6 +37,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -96,7 +97,8 @@ protected:
                         std::string const& target, Headers const& headers);
     void Handshake(std::string const& host, unsigned short port, std::string const& target, Headers const& headers);
     void OnHandshake(boost::system::error_code const& error);
-    void HandleRead(boost::system::error_code const& error, std::size_t bytes);
+    // Delivers the message read; returns whether to read the next one.
+    bool HandleRead(boost::system::error_code const& error, std::size_t bytes);
     void HandleWrite(boost::system::error_code const& error, std::size_t bytes);
     void HandleClose(boost::system::error_code const& error);
     void StartTimeout();
@@ -110,7 +112,8 @@ private:
     using TlsStream = boost::beast::websocket::stream<boost::beast::ssl_stream<TcpStream>>;
 
     std::shared_ptr<T> Self() { return static_cast<T*>(this)->shared_from_this(); }
-    void StartRead();
+    // The read's handler carries `self` on to the next read.
+    void StartRead(std::shared_ptr<T> self);
     // Closes gracefully, or drops the connection when `drop` is set or it is
     // not upgraded yet.
     void Shutdown(bool drop);
@@ -127,9 +130,11 @@ private:
     FlagSet flags_;
     std::optional<boost::asio::ssl::context> tls_context_;
     std::variant<PlainStream, TlsStream> stream_;
-    // A message is read straight into a string that then becomes its Buffer.
-    std::string read_text_;
-    std::optional<boost::asio::dynamic_string_buffer<char, std::char_traits<char>, std::allocator<char>>> read_buffer_;
+    // Messages are read into one buffer that is reused, so that each one's
+    // Buffer is allocated once, at its final size. One that grew past
+    // RetainedReadCapacity is given back after its message.
+    static constexpr std::size_t RetainedReadCapacity = 64 * 1024;
+    boost::beast::flat_buffer read_buffer_;
     std::deque<std::shared_ptr<qor::container::Buffer>> write_queue_;
     bool active_ = true;
     bool binary_ = false;

@@ -170,46 +170,54 @@ void Websocket<T>::OnHandshake(boost::system::error_code const& error)
 template <typename T>
 void Websocket<T>::Read()
 {
-    boost::asio::post(strand_, [self = Self()] { self->StartRead(); });
+    boost::asio::post(strand_, [self = Self()]() mutable {
+        auto& object = *self;
+        object.StartRead(std::move(self));
+    });
 }
 
 template <typename T>
-void Websocket<T>::StartRead()
+void Websocket<T>::StartRead(std::shared_ptr<T> self)
 {
     if (!active_)
         return;
     std::visit(
         [&](auto& stream) {
-            read_text_.clear();
-            stream.async_read(read_buffer_.emplace(read_text_),
-                              [self = Self()](boost::system::error_code const& error, std::size_t bytes) {
-                                  self->HandleRead(error, bytes);
-                              });
+            stream.async_read(read_buffer_, [self = std::move(self)](boost::system::error_code const& error,
+                                                                     std::size_t bytes) mutable {
+                auto& object = *self;
+                if (object.HandleRead(error, bytes))
+                    object.StartRead(std::move(self));
+            });
         },
         stream_);
 }
 
 template <typename T>
-void Websocket<T>::HandleRead(boost::system::error_code const& error, std::size_t)
+bool Websocket<T>::HandleRead(boost::system::error_code const& error, std::size_t)
 {
     if (!active_)
-        return;
+        return false;
     if (error == boost::beast::websocket::error::closed)
-        return;
+        return false;
     if (error) {
         ReportOnce(error.message());
-        return;
+        return false;
     }
     // An empty message is a message: it is delivered and reading goes on.
     try {
-        read_buffer_.reset();
-        auto message = std::make_shared<qor::container::Buffer>(std::move(read_text_));
+        auto const bytes = read_buffer_.cdata();
+        auto message = std::make_shared<qor::container::Buffer>(
+            std::string(static_cast<char const*>(bytes.data()), bytes.size()));
+        read_buffer_.clear();
+        if (read_buffer_.capacity() > RetainedReadCapacity)
+            read_buffer_.shrink_to_fit();
         static_cast<T*>(this)->OnRead(std::move(message));
     } catch (std::exception const& e) {
         ReportOnce(e.what());
-        return;
+        return false;
     }
-    StartRead();
+    return true;
 }
 
 template <typename T>
