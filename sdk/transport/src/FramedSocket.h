@@ -1,19 +1,19 @@
 // FramedSocket: the TCP socket beneath a plain client WebSocket stream, with
 // a read buffer that knows where the frames in it end.
 //
-// It reads up to 64 KiB, or what the socket has, per system call and serves
-// the stream's reads from that buffer, but never past the end of the upgrade
-// response's header or of the frame being read. So, between messages, the
-// stream above holds no byte of the next message, and a binary message whose
-// frames are all in this buffer can be taken from it directly (TakeMessage)
-// instead of through the stream's read, which costs several asynchronous
-// steps per frame. Everything else (text, control frames, anything the
-// stream must check or answer) is left to the stream.
+// Each system call reads what the socket has, into at least 64 KiB of room,
+// and the stream's reads are served from that buffer, but never past the end
+// of the upgrade response's header or of the frame being read. So, between
+// messages, the stream above holds no byte of the next message, and a
+// binary message whose frames are all in this buffer can be taken from it
+// directly (TakeMessage) instead of through the stream's read, which costs
+// several asynchronous steps per frame. Everything else (text, control
+// frames, anything the stream must check or answer) is left to the stream.
 //
-// A binary message still arriving is gathered with Fill, up to 4 MiB; a read
-// takes all the socket has, up to the room in the buffer (64 KiB at least,
-// or what the frame under way still lacks). A stream read started during a
-// Fill (a close waiting for the peer's answer) waits for the Fill to end.
+// A binary message still arriving is gathered with Fill, up to 4 MiB, with
+// room for at least what the frame under way still lacks. A stream read
+// started during a Fill (a close waiting for the peer's answer) waits for
+// the Fill to end.
 //
 // Not thread-safe: everything runs on the session's strand.
 #pragma once
@@ -120,7 +120,7 @@ private:
     };
     // A stream read that arrives during a Fill waits in a slot the Fill's
     // handler owns, so a context destroyed with the Fill pending destroys
-    // what waits too. The slot is reused.
+    // what waits too (this socket only watches the slot). The slot is reused.
     using ParkedRead = std::move_only_function<void()>;
 
     std::span<unsigned char const> Buffered() const
@@ -189,8 +189,8 @@ private:
     FrameScan::ResponseHeader m_response; // the bytes of it consumed so far
     std::uint64_t m_frameLeft = 0;        // bytes of the current frame not served yet
     FrameScan::Scan m_scan;               // the last Classify
-    ParkedRead* m_parkedRead = nullptr;   // set while a Fill is pending
-    std::unique_ptr<ParkedRead> m_spareSlot = std::make_unique<ParkedRead>();
+    std::weak_ptr<ParkedRead> m_parkedRead; // the pending Fill's slot
+    std::shared_ptr<ParkedRead> m_spareSlot = std::make_shared<ParkedRead>();
     bool m_streamReadDuringFill = false;
 };
 
@@ -202,9 +202,9 @@ public:
           m_socket(socket),
           m_buffers(buffers)
     {
-        if (m_socket.m_parkedRead) {
+        if (auto const slot = m_socket.m_parkedRead.lock()) {
             m_socket.m_streamReadDuringFill = true;
-            *m_socket.m_parkedRead = [op = std::move(*this)]() mutable { op.Serve(true); };
+            *slot = [op = std::move(*this)]() mutable { op.Serve(true); };
             return;
         }
         Serve(false);
@@ -250,9 +250,9 @@ public:
         : m_socket(&socket), m_room(socket.Room(wanted)), m_slot(std::move(socket.m_spareSlot)), m_done(std::move(done))
     {
         if (!m_slot) {
-            m_slot = std::make_unique<ParkedRead>();
+            m_slot = std::make_shared<ParkedRead>();
         }
-        m_socket->m_parkedRead = m_slot.get();
+        m_socket->m_parkedRead = m_slot;
         m_socket->m_streamReadDuringFill = false;
     }
 
@@ -264,7 +264,7 @@ public:
         if (!error) {
             socket.m_buffer.commit(bytes);
         }
-        socket.m_parkedRead = nullptr;
+        socket.m_parkedRead.reset();
         if (*m_slot) {
             auto parked = std::exchange(*m_slot, nullptr);
             parked();
@@ -278,7 +278,7 @@ public:
 private:
     FramedSocket* m_socket;
     boost::asio::mutable_buffer m_room;
-    std::unique_ptr<ParkedRead> m_slot;
+    std::shared_ptr<ParkedRead> m_slot;
     Done m_done;
 };
 
