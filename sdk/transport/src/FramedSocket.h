@@ -28,6 +28,10 @@
 #include <boost/beast/core/async_base.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -176,6 +180,17 @@ private:
         }
     }
 
+    // The rest of a message is on its way: each segment is acknowledged as it
+    // lands rather than when this side next reads. A sender that paces by
+    // acknowledgements (BBR, on a link whose segments outsize the frames, as
+    // on loopback) otherwise waits on the reader's turns. The kernel drops
+    // the setting by itself; failing to set it costs only that.
+    void AcknowledgeEachSegment()
+    {
+        int const on = 1;
+        ::setsockopt(m_socket.native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    }
+
     // The buffer's room for the next socket read.
     boost::asio::mutable_buffer Room(std::size_t atLeast)
     {
@@ -285,6 +300,9 @@ private:
 template <typename Done>
 void FramedSocket::Fill(Strand& strand, Done&& done)
 {
+    if (m_buffer.size() != 0) {
+        AcknowledgeEachSegment();
+    }
     FillOp<std::decay_t<Done>> op(*this, m_scan.frameRest, std::forward<Done>(done));
     auto const room = op.Room();
     NotifyRead();
