@@ -140,24 +140,13 @@ TEST_F(ClientWithNginx, ChunkedBodyIsAnError)
 TEST_F(ClientWithNginx, VerifiesTheServerOverTls)
 {
     ::setenv("SSL_CERT_FILE", (certificates_ / "cert.pem").c_str(), 1);
-    struct Case {
-        char const* name;
-        std::string host;
-        ssl::FlagSet flags;
-        bool succeeds;
-    };
-    Case const cases[] = {
-        {"trusted and named", "localhost", {ssl::Flags::UseTls}, true},
-        {"address not in the certificate", "127.0.0.1", {ssl::Flags::UseTls}, false},
-        {"verification turned off", "127.0.0.1", {ssl::Flags::UseTls, ssl::Flags::NoVerifyPeer}, true},
-    };
-    for (auto const& row : cases) {
+    for (auto const& row : tls_test::VerifyCases()) {
         SCOPED_TRACE(row.name);
         boost::asio::io_context context;
         Client client(row.host, tlsPort_, context, Client::DefaultTimeout, row.flags);
         auto const outcomes = Exchange(context, client, Get("/1000"));
         ASSERT_EQ(outcomes.size(), 1u);
-        if (row.succeeds) {
+        if (row.verifies) {
             ASSERT_EQ(outcomes[0].error, "");
             EXPECT_EQ(outcomes[0].response->GetBody(), Body(1000));
         } else {

@@ -101,4 +101,14 @@ Pem MakeCertificate(std::vector<std::pair<std::string, std::string>> const& subj
     return pem;
 }
 
+std::vector<VerifyCase> VerifyCases()
+{
+    using qor::protocol::network::ssl::Flags;
+    return {
+        {"trusted and named", "localhost", {Flags::UseTls}, true},
+        {"address not in the certificate", "127.0.0.1", {Flags::UseTls}, false},
+        {"verification turned off", "127.0.0.1", {Flags::UseTls, Flags::NoVerifyPeer}, true},
+    };
+}
+
 } // namespace tls_test

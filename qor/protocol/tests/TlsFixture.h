@@ -3,6 +3,8 @@
 // needs dates or names that the tool cannot set.
 #pragma once
 
+#include "qor/protocol/network/ssl/Flags.h"
+
 #include <testing/TempDirTest.h>
 
 #include <string>
@@ -27,5 +29,16 @@ struct Pem {
 // and subject entries (field, value), or a certificate issued by `issuer`.
 Pem MakeCertificate(std::vector<std::pair<std::string, std::string>> const& subject, std::string const& notBefore,
                     std::string const& notAfter, Pem const* issuer = nullptr);
+
+// What a TLS client must do with a certificate issued to "localhost" that it
+// trusts: connect by that name, refuse an address the certificate does not
+// name, and connect anyway when verification is turned off.
+struct VerifyCase {
+    char const* name;
+    std::string host;
+    qor::protocol::network::ssl::FlagSet flags;
+    bool verifies;
+};
+std::vector<VerifyCase> VerifyCases();
 
 } // namespace tls_test

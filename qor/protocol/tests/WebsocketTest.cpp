@@ -234,18 +234,7 @@ TEST_F(WebsocketTls, VerifiesTheServerUnlessTurnedOff)
     WriteFile("key.pem", pem.key);
     ::setenv("SSL_CERT_FILE", (Dir() / "cert.pem").c_str(), 1);
     NodeWebsocket node({(Dir() / "cert.pem").string(), (Dir() / "key.pem").string()});
-    struct Case {
-        char const* name;
-        std::string host;
-        Peer::FlagSet flags;
-        bool connects;
-    };
-    Case const cases[] = {
-        {"trusted and named", "localhost", {ssl::Flags::UseTls}, true},
-        {"address not in the certificate", "127.0.0.1", {ssl::Flags::UseTls}, false},
-        {"verification turned off", "127.0.0.1", {ssl::Flags::UseTls, ssl::Flags::NoVerifyPeer}, true},
-    };
-    for (auto const& row : cases) {
+    for (auto const& row : tls_test::VerifyCases()) {
         SCOPED_TRACE(row.name);
         boost::asio::io_context context;
         auto const peer = std::make_shared<Peer>(context, row.flags, ssl::Method::Tls);
@@ -256,7 +245,7 @@ TEST_F(WebsocketTls, VerifiesTheServerUnlessTurnedOff)
         peer->Connect(row.host, node.Port(), "/", {});
         RunFor(context);
         ASSERT_EQ(peer->events.size(), 1u);
-        if (row.connects)
+        if (row.verifies)
             EXPECT_EQ(peer->events[0], "connect");
         else
             EXPECT_NE(peer->events[0].find("certificate verify failed"), std::string::npos) << peer->events[0];

@@ -36,52 +36,43 @@ Fixture& Shared()
     return fixture;
 }
 
-void BM_BareMapLookup(benchmark::State& state)
+// Looks up `lookup(fixture, i)` once per iteration, striding through the
+// targets from `first`.
+template <typename Lookup>
+void Lookups(benchmark::State& state, std::size_t first, Lookup lookup)
 {
     auto& fixture = Shared();
-    std::size_t i = 0;
+    std::size_t i = first;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fixture.plain.find(fixture.targets[i])->second);
+        benchmark::DoNotOptimize(lookup(fixture, i));
         i = (i + 7919) % TARGETS;
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_BareMapLookup(benchmark::State& state)
+{
+    Lookups(state, 0, [](Fixture& f, std::size_t i) { return f.plain.find(f.targets[i])->second; });
 }
 BENCHMARK(BM_BareMapLookup);
 
 void BM_TokenForKnownTarget(benchmark::State& state)
 {
-    auto& fixture = Shared();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(fixture.manager->GetTokenForTarget(fixture.targets[i]));
-        i = (i + 7919) % TARGETS;
-    }
-    state.SetItemsProcessed(state.iterations());
+    Lookups(state, 0, [](Fixture& f, std::size_t i) { return f.manager->GetTokenForTarget(f.targets[i]); });
 }
 BENCHMARK(BM_TokenForKnownTarget);
 
 void BM_TargetForToken(benchmark::State& state)
 {
-    auto& fixture = Shared();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(fixture.manager->GetTargetForToken(fixture.tokens[i]));
-        i = (i + 7919) % TARGETS;
-    }
-    state.SetItemsProcessed(state.iterations());
+    Lookups(state, 0, [](Fixture& f, std::size_t i) { return f.manager->GetTargetForToken(f.tokens[i]); });
 }
 BENCHMARK(BM_TargetForToken);
 
 // Four threads on one manager: the cost of its one lock under contention.
 void BM_TokenForKnownTargetThreads(benchmark::State& state)
 {
-    auto& fixture = Shared();
-    std::size_t i = static_cast<std::size_t>(state.thread_index()) * 977;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(fixture.manager->GetTokenForTarget(fixture.targets[i]));
-        i = (i + 7919) % TARGETS;
-    }
-    state.SetItemsProcessed(state.iterations());
+    Lookups(state, static_cast<std::size_t>(state.thread_index()) * 977,
+            [](Fixture& f, std::size_t i) { return f.manager->GetTokenForTarget(f.targets[i]); });
 }
 BENCHMARK(BM_TokenForKnownTargetThreads)->Threads(4)->UseRealTime();
 

@@ -112,17 +112,17 @@ void WebSocketClientSession::Read()
         if (!m_socket->TryReadBuffered(m_readBuffer)) {
             break;
         }
-        if (!Accept(m_readBuffer.size())) {
+        if (!Accept()) {
             return;
         }
     }
     m_socket->AsyncRead(m_strand, m_readBuffer,
-                        [self = shared_from_this()](boost::system::error_code const& error, std::size_t size) {
-                            self->OnRead(error, size);
+                        [self = shared_from_this()](boost::system::error_code const& error, std::size_t) {
+                            self->OnRead(error);
                         });
 }
 
-void WebSocketClientSession::OnRead(boost::system::error_code const& error, std::size_t size)
+void WebSocketClientSession::OnRead(boost::system::error_code const& error)
 {
     if (error) {
         // What was read before the failure is handed on ahead of the close.
@@ -130,19 +130,20 @@ void WebSocketClientSession::OnRead(boost::system::error_code const& error, std:
         DoClose("Read Closed", Immediate);
         return;
     }
-    if (Accept(size)) {
+    if (Accept()) {
         Read();
     }
 }
 
-bool WebSocketClientSession::Accept(std::size_t size)
+bool WebSocketClientSession::Accept()
 {
+    auto const size = m_readBuffer.size();
     OnActivity();
     bool deliverNow = false;
     bool pause = false;
     {
         std::lock_guard lock(m_inboxMutex);
-        m_backlogBytes += m_readBuffer.size();
+        m_backlogBytes += size;
         m_inbox.push_back(std::move(m_readBuffer));
         pause = m_readPaused = m_backlogBytes >= m_backlogLimit;
         if (m_readCallback && *m_readCallback && !m_delivering) {

@@ -65,10 +65,10 @@ public:
 
 private:
     void Read();
-    void OnRead(boost::system::error_code const& error, std::size_t size);
+    void OnRead(boost::system::error_code const& error);
     // Puts the message just read into the inbox; false when reading must
     // pause until the callback catches up.
-    bool Accept(std::size_t size);
+    bool Accept();
     // Callback thread: hands the inbox to the read callback, batch by batch.
     void Deliver();
     void PostDeliver();
