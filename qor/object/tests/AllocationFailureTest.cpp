@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -16,18 +15,20 @@
 
 namespace {
 
-// How many allocations to let through before one fails; negative: none fails.
-std::atomic<long> allowed{-1};
+// How many of this thread's allocations to let through before one fails;
+// negative: none fails. Per thread, since the libraries' own threads (the
+// log's writer among them) allocate at their own pace.
+thread_local long allowed = -1;
 
 } // namespace
 
 void* operator new(std::size_t size)
 {
-    if (allowed.load() == 0) {
+    if (allowed == 0) {
         allowed = -1;
         throw std::bad_alloc();
     }
-    if (allowed.load() > 0)
+    if (allowed > 0)
         --allowed;
     if (void* memory = std::malloc(size == 0 ? 1 : size))
         return memory;
