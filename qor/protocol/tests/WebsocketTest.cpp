@@ -5,6 +5,7 @@
 #include "UdpPeer.h"
 #include "testing/TempDirTest.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -103,8 +104,13 @@ TEST(Websocket, ExchangesTextBinaryAndEmptyMessages)
     peer->Connect("127.0.0.1", node.Port(), "/chat",
                   {{"X-B", "2"}, {"X-A", "1"}, {"Host", "example.test:1"}, {"User-Agent", "tester"}});
     RunFor(context, std::chrono::seconds(20));
-    EXPECT_EQ(peer->events, (Events{"connect", "read:" + headers, "write", "write", "read:hello", "read:", "write",
-                                    std::string("read:\0\x01\xff", 8), "write", "read:<16777216 bytes>"}));
+    // The second write starts when the first ends, so its end races the echo of the first.
+    auto const expected = [&](std::string const& third, std::string const& fourth) {
+        return Events{"connect", "read:" + headers, "write", third, fourth, "read:", "write",
+                      std::string("read:\0\x01\xff", 8), "write", "read:<16777216 bytes>"};
+    };
+    EXPECT_THAT(peer->events, ::testing::AnyOf(::testing::ElementsAreArray(expected("write", "read:hello")),
+                                               ::testing::ElementsAreArray(expected("read:hello", "write"))));
     // One Host and one User-Agent, the caller's; its own fields in name order.
     EXPECT_NE(headers.find(R"("Host","example.test:1")"), std::string::npos) << headers;
     EXPECT_EQ(headers.find("\"Host\"", headers.find("\"Host\"") + 1), std::string::npos) << headers;
