@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -458,7 +459,11 @@ TEST_F(TcpSocketTls, VerifiesThePeerUnlessTurnedOff)
         socket->Start(row.host, row.port);
         RunFor(context);
         if (row.connects) {
-            EXPECT_EQ(socket->events, (Events{"connect", "write", "read:HTTP/1.0 200 ok\r\n"}));
+            // The write's end may come after the answer to it.
+            auto events = socket->events;
+            ASSERT_FALSE(events.empty());
+            std::sort(events.begin() + 1, events.end());
+            EXPECT_EQ(events, (Events{"connect", "read:HTTP/1.0 200 ok\r\n", "write"}));
         } else {
             ASSERT_EQ(socket->events.size(), 1u);
             EXPECT_NE(socket->events[0].find("certificate verify failed"), std::string::npos) << socket->events[0];
@@ -485,7 +490,7 @@ TEST_F(TcpSocketTls, RestartAfterAHandshakeTimeOut)
     auto const port = silent.local_endpoint().port();
     auto socket = std::make_shared<Recorder>(context, std::chrono::seconds(1), Recorder::FlagSet{ssl::Flags::UseTls},
                                              ssl::Method::Tls);
-    socket->next = [&](Recorder& self, std::string const& event) {
+    socket->next = [&](Recorder& self, std::string const&) {
         if (self.events.size() == 1) // start again once this report has returned
             boost::asio::post(context, [&self, port] { self.Start("127.0.0.1", port); });
     };

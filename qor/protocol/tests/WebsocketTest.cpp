@@ -5,15 +5,16 @@
 #include "UdpPeer.h"
 #include "testing/TempDirTest.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <thread>
 
 namespace qor::protocol::network::http {
@@ -104,13 +105,14 @@ TEST(Websocket, ExchangesTextBinaryAndEmptyMessages)
     peer->Connect("127.0.0.1", node.Port(), "/chat",
                   {{"X-B", "2"}, {"X-A", "1"}, {"Host", "example.test:1"}, {"User-Agent", "tester"}});
     RunFor(context, std::chrono::seconds(20));
-    // The second write starts when the first ends, so its end races the echo of the first.
-    auto const expected = [&](std::string const& third, std::string const& fourth) {
-        return Events{"connect", "read:" + headers, "write", third, fourth, "read:", "write",
-                      std::string("read:\0\x01\xff", 8), "write", "read:<16777216 bytes>"};
-    };
-    EXPECT_THAT(peer->events, ::testing::AnyOf(::testing::ElementsAreArray(expected("write", "read:hello")),
-                                               ::testing::ElementsAreArray(expected("read:hello", "write"))));
+    // Messages arrive in order; a write's end may come after the echo of what it sent.
+    Events reads;
+    std::ranges::copy_if(peer->events, std::back_inserter(reads), [](auto const& e) { return e.starts_with("read:"); });
+    EXPECT_EQ(reads, (Events{"read:" + headers, "read:hello", "read:", std::string("read:\0\x01\xff", 8),
+                             "read:<16777216 bytes>"}));
+    EXPECT_EQ(std::ranges::count(peer->events, "write"), 4);
+    EXPECT_EQ(peer->events.front(), "connect");
+    EXPECT_EQ(peer->events.size(), 10u) << "nothing but connect, five reads and four writes";
     // One Host and one User-Agent, the caller's; its own fields in name order.
     EXPECT_NE(headers.find(R"("Host","example.test:1")"), std::string::npos) << headers;
     EXPECT_EQ(headers.find("\"Host\"", headers.find("\"Host\"") + 1), std::string::npos) << headers;
@@ -134,9 +136,10 @@ TEST(Websocket, AnswersPingsAndEndsQuietlyWhenThePeerCloses)
     };
     peer->Connect("127.0.0.1", node.Port(), "/", {});
     RunFor(context);
+    // Each write's end may come after the answer to it.
     ASSERT_EQ(peer->events.size(), 5u);
-    EXPECT_EQ(peer->events[3], "read:pong p1");
-    EXPECT_EQ(peer->events[4], "write") << "the peer's close is no error";
+    EXPECT_NE(std::ranges::find(peer->events, "read:pong p1"), peer->events.end());
+    EXPECT_EQ(std::ranges::count(peer->events, "write"), 2) << "the peer's close is no error";
 }
 
 TEST(Websocket, ThrowingOnReadIsReportedOnceAndStopsEverything)
@@ -188,9 +191,11 @@ TEST(Websocket, KeepAlivePingsAndTheMessageLimit)
     peer->Connect("127.0.0.1", node.Port(), "/", {});
     RunFor(context, std::chrono::seconds(20));
     ASSERT_EQ(peer->events.size(), 6u);
-    EXPECT_EQ(peer->events[2], "write");
-    EXPECT_NE(peer->events[3], "read:pings 0");
-    EXPECT_EQ(peer->events[5], "error:The WebSocket message exceeded the locally configured limit");
+    EXPECT_EQ(std::ranges::count(peer->events, "write"), 2);
+    auto const pings = std::ranges::find_if(peer->events, [](auto const& e) { return e.starts_with("read:pings"); });
+    ASSERT_NE(pings, peer->events.end());
+    EXPECT_NE(*pings, "read:pings 0");
+    EXPECT_EQ(peer->events.back(), "error:The WebSocket message exceeded the locally configured limit");
 }
 
 TEST(Websocket, ContextRunByManyThreads)
