@@ -18,6 +18,7 @@
 // Not thread-safe: everything runs on the session's strand.
 #pragma once
 
+#include "WatchedSocket.h"
 #include "WebSocketFrameScan.h"
 
 #include <halvoran/application/core/IWebSocket.h>
@@ -48,8 +49,8 @@ namespace {
 
 class FramedSocket {
 public:
-    using next_layer_type = TcpSocket;
-    using executor_type = TcpSocket::executor_type;
+    using next_layer_type = WatchedSocket;
+    using executor_type = WatchedSocket::executor_type;
     using Front = FrameScan::Front;
 
     static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -63,11 +64,8 @@ public:
     }
 
     executor_type get_executor() noexcept { return m_socket.get_executor(); }
-    TcpSocket& next_layer() noexcept { return m_socket; }
-    TcpSocket const& next_layer() const noexcept { return m_socket; }
-
-    // Called whenever a read goes to the socket for more bytes.
-    void SetReadCallback(std::function<void()> callback) { m_onRead = std::move(callback); }
+    WatchedSocket& next_layer() noexcept { return m_socket; }
+    WatchedSocket const& next_layer() const noexcept { return m_socket; }
 
     // What waits at the front of the buffer, between messages (see
     // FrameScan::ScanMessage); Other before the upgrade.
@@ -173,13 +171,6 @@ private:
         m_buffer.consume(bytes);
     }
 
-    void NotifyRead()
-    {
-        if (m_onRead) {
-            m_onRead();
-        }
-    }
-
     // The rest of a message is on its way: each segment is acknowledged as it
     // lands rather than when this side next reads. A sender that paces by
     // acknowledgements (BBR, on a link whose segments outsize the frames, as
@@ -197,9 +188,8 @@ private:
         return m_buffer.prepare(std::max({kBufferSize, atLeast, m_buffer.capacity() - m_buffer.size()}));
     }
 
-    TcpSocket m_socket;
+    WatchedSocket m_socket;
     boost::beast::flat_buffer m_buffer;
-    std::function<void()> m_onRead;
     Mode m_mode = Mode::Header;
     FrameScan::ResponseHeader m_response; // the bytes of it consumed so far
     std::uint64_t m_frameLeft = 0;        // bytes of the current frame not served yet
@@ -250,7 +240,6 @@ private:
             this->complete(continuation, boost::system::error_code{}, copied);
             return;
         }
-        m_socket.NotifyRead();
         m_socket.m_socket.async_read_some(m_socket.Room(0), std::move(*this));
     }
 
@@ -305,7 +294,6 @@ void FramedSocket::Fill(Strand& strand, Done&& done)
     }
     FillOp<std::decay_t<Done>> op(*this, m_scan.frameRest, std::forward<Done>(done));
     auto const room = op.Room();
-    NotifyRead();
     m_socket.async_read_some(room, boost::asio::bind_executor(strand, std::move(op)));
 }
 

@@ -19,40 +19,11 @@ namespace {
 
 namespace websocket = boost::beast::websocket;
 
-// The TCP socket beneath the TLS stream. It reports each read it starts: the
-// layers above read from it only once they hold no whole message, so the
-// session learns there that what it has read is all there is for now.
-class WatchedSocket : public TcpSocket {
-public:
-    using TcpSocket::TcpSocket;
-
-    void SetReadCallback(std::function<void()> callback) { m_onRead = std::move(callback); }
-
-    template <typename MutableBuffers, typename Token>
-    auto async_read_some(MutableBuffers const& buffers, Token&& token)
-    {
-        if (m_onRead) {
-            m_onRead();
-        }
-        return TcpSocket::async_read_some(buffers, std::forward<Token>(token));
-    }
-
-private:
-    std::function<void()> m_onRead;
-};
-
-// The WebSocket close of both sockets is that of the TCP socket, found by
-// argument-dependent lookup (the session closes only asynchronously).
-template <typename Handler>
-void async_teardown(boost::beast::role_type role, WatchedSocket& socket, Handler&& handler)
-{
-    websocket::async_teardown(role, static_cast<TcpSocket&>(socket), std::forward<Handler>(handler));
-}
-
+// A plain stream closes as its socket does.
 template <typename Handler>
 void async_teardown(boost::beast::role_type role, FramedSocket& socket, Handler&& handler)
 {
-    websocket::async_teardown(role, socket.next_layer(), std::forward<Handler>(handler));
+    async_teardown(role, socket.next_layer(), std::forward<Handler>(handler));
 }
 
 template <typename Stream>
@@ -131,7 +102,7 @@ void WebSocket::SetControlCallback(Strand&, ControlCallback callback)
 }
 void WebSocket::SetSocketReadCallback(std::function<void()> callback)
 {
-    m_stream->ws.next_layer().SetReadCallback(std::move(callback));
+    m_stream->ws.next_layer().next_layer().SetReadCallback(std::move(callback));
 }
 void WebSocket::SetBinary(bool binary) { m_stream->ws.binary(binary); }
 bool WebSocket::TryReadBuffered(boost::beast::flat_buffer& buffer)
