@@ -161,8 +161,10 @@ TEST_F(HttpSimpleServer, ClosesWhenTheRequestAsksOrStalls)
         SCOPED_TRACE(row.name);
         RawClient client(port_);
         client.Send(row.request);
-        if (row.answered)
-            EXPECT_EQ(client.Receive().substr(0, 15), row.request.find("1.0") != std::string::npos ? "HTTP/1.0 200 OK" : "HTTP/1.1 200 OK");
+        if (row.answered) {
+            EXPECT_EQ(client.Receive().substr(0, 15),
+                      row.request.find("1.0") != std::string::npos ? "HTTP/1.0 200 OK" : "HTTP/1.1 200 OK");
+        }
         EXPECT_TRUE(client.Closed());
     }
     // HTTP/1.0 that asks for keep-alive keeps the connection.
