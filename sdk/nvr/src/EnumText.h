@@ -2,6 +2,8 @@
 // the reader and the writer of each enumeration.
 #pragma once
 
+#include <halvoran/utility/JsonNesting.h>
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -40,6 +42,8 @@ Enum ReadEnumText(nlohmann::json const& json, EnumTexts<Enum, N> const& texts, c
             }
         }
     }
+    // The text of a value too deep to write is the nesting error.
+    Utility::Json::CheckJsonNesting(json);
     throw std::runtime_error(std::string(what) + json.dump());
 }
 

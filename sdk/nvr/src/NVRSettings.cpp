@@ -7,6 +7,7 @@
 #include <halvoran/application/nvr/NVRConfiguration.h>
 #include <halvoran/modules/device/IDeviceManager.h>
 #include <halvoran/utility/Json.h>
+#include <halvoran/utility/JsonNesting.h>
 #include <halvoran/utility/JsonNumber.h>
 
 #include <algorithm>
@@ -232,7 +233,9 @@ std::string ToJson(NVRConfiguration const& configuration, std::shared_ptr<Core::
 
 bool FromJson(std::string const& text, NVRConfiguration& configuration)
 {
-    auto const settings = nlohmann::json::parse(text).get<RestfulNvrSettings>();
+    auto const document = nlohmann::json::parse(text);
+    Utility::Json::CheckJsonNesting(document);
+    auto const settings = document.get<RestfulNvrSettings>();
 
     // Every check comes before the first change is staged.
     auto storage = configuration.StorageConfig();

@@ -17,6 +17,11 @@ using Json = nlohmann::json;
 
 RelayOutputTarget const m_d_1("m/d/1");
 
+Json Nested(std::size_t depth)
+{
+    return Json::parse(std::string(depth, '[') + std::string(depth, ']'));
+}
+
 TEST(RelayOutput, PrintedForms)
 {
     EXPECT_EQ(Printed(RelayOutput(m_d_1, RelayMode::MONOSTABLE, 1500ms, RelayIdleState::OPEN)),
@@ -122,6 +127,8 @@ TEST(RelayOutput, BadDocumentsFailAndLeaveTheTarget)
         {with("name", nullptr), "[json.exception.type_error.302] type must be string, but is null"},
         {missing, "[json.exception.out_of_range.403] key 'mode' not found"},
         {Json::array(), "[json.exception.type_error.304] cannot use at() with array"},
+        // Too deep for the error text to hold it.
+        {with("mode", Nested(513)), "JSON nested deeper than 512 levels"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.document.dump());

@@ -177,6 +177,16 @@ TEST_F(NvrSettingsTest, InvalidDocumentsStageNothing)
     }
 }
 
+TEST_F(NvrSettingsTest, DeeplyNestedDocumentsStageNothing)
+{
+    auto const configuration = Make();
+    auto const document = R"({"array_mode":"Full Mirrored Pair","x":)" + std::string(512, '[') +
+                          std::string(512, ']') + "}";
+    EXPECT_EQ(MessageOf<std::runtime_error>([&] { FromJson(document, *configuration); }),
+              "JSON nested deeper than 512 levels");
+    EXPECT_FALSE(configuration->HasChanges());
+}
+
 TEST_F(NvrSettingsTest, ReapTimeLimitsAreInclusive)
 {
     auto const configuration = Make();

@@ -1,5 +1,7 @@
 #include <halvoran/application/core/DeviceConnectionSettings.h>
 
+#include <halvoran/utility/JsonNesting.h>
+
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -50,6 +52,8 @@ void from_json(nlohmann::json const& json, EncryptionConfiguration& value)
     } else if (json == "Disabled" || json.is_null()) {
         value = EncryptionConfiguration::Disabled;
     } else {
+        // The text of a value too deep to write is the nesting error.
+        Utility::Json::CheckJsonNesting(json);
         throw std::runtime_error("invalid encryption configuration attribute: " + json.dump());
     }
 }

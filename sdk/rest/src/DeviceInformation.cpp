@@ -3,6 +3,7 @@
 #include <halvoran/application/core/RestfulJsonFields.h>
 #include <halvoran/random/Random.h>
 #include <halvoran/utility/Json.h>
+#include <halvoran/utility/JsonNesting.h>
 #include <halvoran/utility/JsonNumber.h>
 
 #include <boost/beast/core/detail/base64.hpp>
@@ -102,6 +103,8 @@ DeviceInformation DeviceInformation::FromJson(nlohmann::json const& document, De
                                               std::vector<DeviceInformation> const& existingDevices,
                                               std::string const& defaultId)
 {
+    // The field check below writes the whole document out, recursively.
+    Utility::Json::CheckJsonNesting(document);
     if (auto const failure = RestfulUtilities::ValidateJsonFields(Detail::RequiredDeviceInformationFields(),
                                                                   Detail::OptionalDeviceInformationFields(),
                                                                   document.dump())) {

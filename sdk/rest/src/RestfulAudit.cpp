@@ -1,6 +1,7 @@
 #include "halvoran/application/core/audit/RestfulAudit.h"
 
 #include <halvoran/events/AllEventsSinkCollection.h>
+#include <halvoran/utility/JsonNesting.h>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <nlohmann/json.hpp>
@@ -54,6 +55,9 @@ void AuditRequest(UserManagement::AuthResult const& auth, IWebRequest& request,
     auto const& body = request.HttpRequest().body();
     try {
         auto parsed = nlohmann::json::parse(body);
+        // Blanking and dump() recurse; a body too deep for them is refused
+        // here, and nothing is posted.
+        Utility::Json::CheckJsonNesting(parsed);
         Blank(parsed, keysToBlank);
         event.request_body = parsed.dump();
     } catch (nlohmann::json::parse_error const&) {

@@ -1,5 +1,7 @@
 #include "halvoran/application/core/RestfulJsonFields.h"
 
+#include <halvoran/utility/JsonNesting.h>
+
 #include <boost/algorithm/string/join.hpp>
 #include <nlohmann/json.hpp>
 
@@ -22,6 +24,8 @@ std::optional<std::string> ValidateJsonFields(std::vector<std::string> const& re
     if (body.empty())
         return "Invalid Json data. Body was empty";
     auto const parsed = nlohmann::json::parse(body);
+    // A body too deep for the readers it goes on to is refused before them.
+    Utility::Json::CheckJsonNesting(parsed);
     if (!required.empty())
         return Detail::ValidateRequiredFields(required, parsed);
     return Detail::ValidateOptionalFields(optional, parsed);

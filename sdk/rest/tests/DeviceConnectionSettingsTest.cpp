@@ -27,6 +27,8 @@ TEST(DeviceConnectionSettings, EncryptionRejectsUnlistedValues)
         {Json("required"), "invalid encryption configuration attribute: \"required\""},
         {Json(1), "invalid encryption configuration attribute: 1"},
         {Json::object(), "invalid encryption configuration attribute: {}"},
+        // Too deep for the error text to hold it.
+        {Json::parse(std::string(513, '[') + std::string(513, ']')), "JSON nested deeper than 512 levels"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.value.dump());

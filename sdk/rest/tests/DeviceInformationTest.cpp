@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -177,6 +178,39 @@ TEST(DeviceInformation, ProfilesOnlyForRtspDevices)
     EXPECT_EQ(Json(rtsp).at("profiles").dump(),
               R"([{"codec":"h264","name":"main","uri":"/stream1","width":1920},{"height":480,"name":"sub","uri":"/stream2"}])");
     EXPECT_TRUE(Json(Document({{"type", "RTSP"}})).get<DeviceInformation>().Profiles().empty());
+}
+
+Json Nested(std::size_t depth)
+{
+    return Json::parse(std::string(depth, '[') + std::string(depth, ']'));
+}
+
+// A member nobody reads is still written out by the field check: a document
+// nested deeper than the limit is refused before that.
+TEST(DeviceInformation, DeeplyNestedDocumentsAreRefused)
+{
+    auto document = Document();
+    document["extra"] = Nested(511);
+    EXPECT_EQ(DeviceInformation::FromJson(document, Options::GenerateId, {}, "").Id(), "cam1");
+    document["extra"] = Nested(512);
+    EXPECT_EQ(MessageOf<std::runtime_error>([&] { DeviceInformation::FromJson(document, Options::GenerateId, {}, ""); }),
+              "JSON nested deeper than 512 levels");
+    DeviceInformation device;
+    EXPECT_EQ(MessageOf<std::runtime_error>([&] { from_json(document, device); }),
+              "JSON nested deeper than 512 levels");
+
+    // Deep enough to exhaust the stack, in a child process so that a crash
+    // fails this test alone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto deep = Document();
+            deep["extra"] = Nested(100000);
+            auto const error = MessageOf<std::runtime_error>(
+                [&] { DeviceInformation::FromJson(deep, Options::GenerateId, {}, ""); });
+            std::_Exit(error == "JSON nested deeper than 512 levels" ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(DeviceInformation, PrintedFormLeavesThePasswordOut)

@@ -1,9 +1,12 @@
 #include <halvoran/application/core/audit/RestfulAudit.h>
 
 #include "RestTesting.h"
+#include "testing/MessageOf.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -14,6 +17,7 @@ using Halvoran::UserManagement::QzUser;
 using Halvoran::Web::HttpMethod;
 using rest_testing::FakeRequest;
 using rest_testing::ScopedRecordingSink;
+using testing_support::MessageOf;
 
 TEST(RestfulAudit, ResponseRecord)
 {
@@ -63,6 +67,43 @@ TEST(RestfulAudit, RequestBodiesBlankedAtEveryDepth)
         ASSERT_EQ(sink.requests.size(), 1u);
         EXPECT_EQ(sink.requests[0].request_body, row.audited);
     }
+}
+
+std::string Nested(std::size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// Blanking and re-serialising recurse once per level: a body nested deeper
+// than the limit is refused before either runs, and nothing is audited.
+TEST(RestfulAudit, DeeplyNestedBodiesAreRefused)
+{
+    {
+        ScopedRecordingSink sink;
+        FakeRequest request("/api/x", Nested(512), HttpMethod::POST);
+        AuditRequest({}, request, {"password"});
+        ASSERT_EQ(sink.requests.size(), 1u);
+        EXPECT_EQ(sink.requests[0].request_body, Nested(512));
+    }
+    {
+        ScopedRecordingSink sink;
+        FakeRequest request("/api/x", R"({"password": "p", "a": )" + Nested(512) + "}", HttpMethod::POST);
+        EXPECT_EQ(MessageOf<std::runtime_error>([&] { AuditRequest({}, request, {"password"}); }),
+                  "JSON nested deeper than 512 levels");
+        EXPECT_TRUE(sink.requests.empty());
+    }
+
+    // 50 KB that would exhaust the stack, in a child process so that a crash
+    // fails this test alone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ScopedRecordingSink sink;
+            FakeRequest request("/api/x", Nested(25000), HttpMethod::POST);
+            auto const error = MessageOf<std::runtime_error>([&] { AuditRequest({}, request, {"password"}); });
+            std::_Exit(error == "JSON nested deeper than 512 levels" && sink.requests.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(RestfulAudit, RequestRecord)

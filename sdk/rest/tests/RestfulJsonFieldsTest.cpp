@@ -1,5 +1,7 @@
 #include <halvoran/application/core/RestfulJsonFields.h>
 
+#include <testing/MessageOf.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -7,6 +9,7 @@ namespace {
 
 using namespace Halvoran::Application::Core::RestfulUtilities;
 using Names = std::vector<std::string>;
+using testing_support::MessageOf;
 
 std::string const missing = "The following fields are missing and are required: ";
 std::string const noneOptional = "The following fields are optional however at least one is required: ";
@@ -47,6 +50,17 @@ TEST(RestfulJsonFields, TextThatIsNoJsonThrowsTheParseError)
         EXPECT_THROW(ValidateJsonFields({"id"}, {}, body), nlohmann::json::parse_error);
     }
     EXPECT_THROW(ValidateJsonFields({"id"}, {}, R"({"id":1e999})"), nlohmann::json::out_of_range);
+}
+
+// The readers a body goes on to recurse; one too deep for them is refused.
+TEST(RestfulJsonFields, DeeplyNestedBodiesAreRefused)
+{
+    auto const nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_EQ(ValidateJsonFields({"id"}, {}, nested(512)), "The following fields are missing and are required: id");
+    for (auto const& body : {nested(513), R"({"id": )" + nested(512) + "}"}) {
+        EXPECT_EQ(MessageOf<std::runtime_error>([&] { ValidateJsonFields({"id"}, {}, body); }),
+                  "JSON nested deeper than 512 levels");
+    }
 }
 
 TEST(RestfulJsonFields, MissingFieldsOfEmptyAndOtherValues)

@@ -69,7 +69,8 @@ std::string ToJson(NVRConfiguration const& configuration, std::shared_ptr<Core::
 // Parses and validates the whole document, then stages every value that
 // differs as a pending change; true when anything was staged. A document
 // that fails (the JSON library's errors, or std::runtime_error for an
-// invalid array mode, reap time or index mode) stages nothing.
+// invalid array mode, reap time or index mode, or for nesting deeper than
+// Utility::Json::MaxJsonNesting levels) stages nothing.
 bool FromJson(std::string const& text, NVRConfiguration& configuration);
 
 } // namespace Halvoran::Application::NVR

@@ -78,8 +78,10 @@ public:
     bool RequiresFlush() const { return m_requiresFlush; }
 
     nlohmann::json ToJson(SerializationOptions options) const;
-    // Throws std::runtime_error with the check's or the reader's text, the
-    // JSON library's errors, or an entropy error when no id can be drawn.
+    // Throws std::runtime_error with the check's or the reader's text (a
+    // document nested deeper than Utility::Json::MaxJsonNesting levels gives
+    // "JSON nested deeper than 512 levels" before anything else), the JSON
+    // library's errors, or an entropy error when no id can be drawn.
     static DeviceInformation FromJson(nlohmann::json const& document, DeserializationOptions options,
                                       std::vector<DeviceInformation> const& existingDevices,
                                       std::string const& defaultId);

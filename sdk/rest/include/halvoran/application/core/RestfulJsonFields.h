@@ -13,7 +13,9 @@ namespace Halvoran::Application::Core::RestfulUtilities {
 
 // Empty when body passes. An empty text gives "Invalid Json data. Body was
 // empty"; a text that is no JSON throws the library's parse error (or its
-// out-of-range error for a number beyond a double, such as 1e999). With
+// out-of-range error for a number beyond a double, such as 1e999), and JSON
+// nested deeper than Utility::Json::MaxJsonNesting levels throws
+// std::runtime_error "JSON nested deeper than 512 levels". With
 // required names only they are checked, else at least one optional name
 // must be present.
 std::optional<std::string> ValidateJsonFields(std::vector<std::string> const& required,

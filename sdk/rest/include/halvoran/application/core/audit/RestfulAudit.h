@@ -18,7 +18,9 @@ void AuditResponse(IWebRequest& request, unsigned int const& code, std::string c
 // Posts a RestfulApiRequestEvent. A JSON body is re-serialised compactly
 // with the value of every member named in keysToBlank, at any depth of
 // objects and arrays, replaced by null; a body that is no JSON is recorded
-// as received.
+// as received. JSON nested deeper than Utility::Json::MaxJsonNesting levels
+// throws std::runtime_error "JSON nested deeper than 512 levels" and posts
+// nothing.
 void AuditRequest(UserManagement::AuthResult const& auth, IWebRequest& request,
                   std::vector<std::string> const& keysToBlank);
 
