@@ -23,6 +23,10 @@ bool IsIpv6Literal(std::string const& text)
 
 bool IsIpLiteral(std::string const& text)
 {
+    // inet_pton stops at a NUL, but the whole text is kept and written back.
+    if (text.find('\0') != std::string::npos) {
+        return false;
+    }
     auto const zone = text.find('%');
     bool const ipv6 = zone == std::string::npos
                           ? IsIpv6Literal(text)

@@ -31,6 +31,11 @@ TEST(NetworkAddress, ValidityAndText)
         {"fe80::1%eth0", 8080, true, 8080, "[fe80::1%eth0]:8080"},
         {long64 + "%eth0", 80, false, 80, long64 + "%eth0"},
         {"1.2.3.4%eth0", 80, false, 80, "1.2.3.4%eth0"},
+        // inet_pton stops at a NUL; the text stored and written back does not.
+        {std::string("10.0.0.5\0 junk", 14), 80, false, 80, std::string("10.0.0.5\0 junk", 14)},
+        {std::string("::1\0zzz", 7), 80, false, 80, std::string("::1\0zzz", 7)},
+        {std::string("fe80::1%eth0\0x", 14), 80, false, 80, std::string("fe80::1%eth0\0x", 14)},
+        {std::string("10.0.0.5\0", 9), 80, false, 80, std::string("10.0.0.5\0", 9)},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.ip + " port " + std::to_string(c.port));

@@ -11,7 +11,7 @@ class NetworkAddress {
 public:
     // A port of 0 is stored as 80. Valid when the text is an IPv6 literal
     // (an optional "%zone" is not examined) or an IPv4 literal, and the port
-    // is at most 65535.
+    // is at most 65535. A text holding a NUL anywhere is never valid.
     NetworkAddress(std::string ip, unsigned int port);
     // An IPv4 address in host order, written in dotted decimal.
     NetworkAddress(unsigned int ip, unsigned int port);
