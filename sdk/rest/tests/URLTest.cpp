@@ -89,4 +89,26 @@ TEST_F(ResolvePathTest, NothingLeavesTheRoot)
     EXPECT_FALSE(ResolvePath(Dir() / "no-such-root", "/index.html"));
 }
 
+// A link whose target is missing leads out as surely as one whose target
+// exists: whoever opens the result for writing creates the target.
+TEST_F(ResolvePathTest, DanglingLinksAreFollowed)
+{
+    std::filesystem::create_directory(Dir() / "outside");
+    std::filesystem::create_symlink(Dir() / "outside" / "missing", Dir() / "root" / "dang");
+    std::filesystem::create_symlink("../../outside/new.txt", Dir() / "root" / "sub" / "rel");
+    std::filesystem::create_directory_symlink(Dir() / "nowhere", Dir() / "root" / "gone");
+    std::filesystem::create_symlink("dang", Dir() / "root" / "chain");
+    std::filesystem::create_symlink("loop", Dir() / "root" / "loop");
+    for (auto const* url : {"/dang", "/sub/rel", "/gone/x.txt", "/chain", "/loop", "/loop/x"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(ResolvePath(root_, url));
+    }
+
+    // One whose target would lie inside resolves to that target.
+    std::filesystem::create_symlink("sub/later.png", Dir() / "root" / "soon");
+    std::filesystem::create_symlink(Dir() / "root" / "sub" / "new", Dir() / "root" / "deep");
+    EXPECT_EQ(ResolvePath(root_, "/soon"), boost::filesystem::path(root_) / "sub" / "later.png");
+    EXPECT_EQ(ResolvePath(root_, "/deep/x/y.js"), boost::filesystem::path(root_) / "sub" / "new" / "x" / "y.js");
+}
+
 } // namespace

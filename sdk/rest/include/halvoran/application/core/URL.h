@@ -15,9 +15,11 @@ namespace Halvoran::Application::Core::URL {
 std::optional<std::string> URLDecode(std::string const& text);
 
 // The file that the path of url (query and fragment cut off, then decoded)
-// names below root; empty when the path is malformed, holds a ".." segment,
-// or leads out of root through a symbolic link. Absolute paths are taken as
-// relative to root. The file need not exist.
+// names below root, with every symbolic link on the way followed (also one
+// whose target is missing, since opening it for writing would create the
+// target); empty when the path is malformed, holds a ".." segment, leads out
+// of root through a link, or passes more than 40 links. Absolute paths are
+// taken as relative to root. The file need not exist.
 std::optional<boost::filesystem::path> ResolvePath(boost::filesystem::path const& root, std::string const& url);
 
 } // namespace Halvoran::Application::Core::URL
