@@ -125,18 +125,19 @@ bool IsTextChar(char c)
     return byte == '\t' || (byte >= 0x20 && byte != 0x7f);
 }
 
+} // namespace
+
 void CheckHeaders(HeaderMap const& headers)
 {
     for (auto const& [name, value] : headers) {
         if (!std::ranges::all_of(name, IsTokenChar))
             throw std::invalid_argument("Invalid header name");
-        // A value may hold obs-text and tabs but nothing that ends its line.
-        if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+        // A value may hold obs-text and tabs; a strict client refuses any
+        // other control character, not only those that end the line.
+        if (!std::ranges::all_of(value, IsTextChar))
             throw std::invalid_argument("Invalid header value");
     }
 }
-
-} // namespace
 
 std::size_t ihash::operator()(std::string const& text) const
 {
@@ -162,8 +163,10 @@ void AddDefaultHeaders(HeaderMap& headers, std::uint64_t contentLength, std::str
 {
     if (!contentType.empty())
         headers.emplace("Content-Type", contentType);
-    // Two lengths would make the response ambiguous to every client.
+    // Two lengths, or a transfer coding beside the length, would make the
+    // response ambiguous; strict clients refuse it.
     headers.erase("Content-Length");
+    headers.erase("Transfer-Encoding");
     headers.emplace("Content-Length", std::to_string(contentLength));
 }
 

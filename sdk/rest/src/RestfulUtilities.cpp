@@ -161,15 +161,18 @@ void ServiceUnavailableResponse(IWebRequest& request, std::string const& message
 void RedirectResponse(IWebRequest& request, std::string location, Web::HttpMethod method)
 {
     int const code = method == Web::HttpMethod::GET ? 302 : 308;
-    AuditResponse(request, code, {});
     HeaderMap headers{{"Location", std::move(location)}};
+    // Only a response that will be written is audited.
+    CheckHeaders(headers);
+    AuditResponse(request, code, {});
     HttpResponseWriter(request.OutputStream(), headers, std::string(), code);
 }
 
 void UserNotAuthenticated(IWebRequest& request, std::pair<std::string, std::string> const& header)
 {
-    AuditResponse(request, 401, {});
     HeaderMap headers{header};
+    CheckHeaders(headers);
+    AuditResponse(request, 401, {});
     HttpResponseWriter(request.OutputStream(), headers, std::string(), 401);
 }
 
@@ -198,10 +201,13 @@ std::shared_ptr<ILog> Log()
 void SendFile(std::shared_ptr<IWebTransport> transport, std::shared_ptr<IWebRequest> request,
               boost::filesystem::path const& path, std::shared_ptr<IWebChunkCompletionHandler> completion)
 {
-    // A directory opens like a file on Linux but has no bytes to send.
+    // The type comes first: opening a FIFO waits for a writer, and a
+    // directory opens like a file on Linux but has no bytes to send.
     boost::system::error_code error;
+    if (!boost::filesystem::is_regular_file(path, error))
+        throw std::invalid_argument("could not read file: " + request->Url());
     auto source = std::make_shared<FileSource>(path);
-    if (!*source || !boost::filesystem::is_regular_file(path, error))
+    if (!*source)
         throw std::invalid_argument("could not read file: " + request->Url());
     source->seekg(0, std::ios::end);
     auto const size = static_cast<std::uint64_t>(static_cast<std::streamoff>(source->tellg()));

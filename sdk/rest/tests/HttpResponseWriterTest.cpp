@@ -2,6 +2,9 @@
 
 #include "testing/MessageOf.h"
 
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -138,6 +141,48 @@ TEST(HttpResponseWriter, ContentLengthIsWrittenOnce)
     EXPECT_TRUE(written.ends_with("\r\n\r\nabc"));
     // The caller's map is copied, not changed.
     EXPECT_EQ(headers.find("Content-Length")->second, "999");
+}
+
+// The body as Beast's strict response parser reads the whole response, or
+// the parser's error.
+std::string StrictlyParsedBody(std::string const& response)
+{
+    boost::beast::http::response_parser<boost::beast::http::string_body> parser;
+    parser.eager(true);
+    boost::beast::error_code error;
+    auto const used = parser.put(boost::asio::buffer(response), error);
+    if (error)
+        return "error: " + error.message();
+    if (!parser.is_done() || used != response.size())
+        return "error: incomplete";
+    return parser.get().body();
+}
+
+// A strict client refuses a field holding a control character other than tab,
+// and a Transfer-Encoding beside the Content-Length the writer frames with.
+TEST(HttpResponseWriter, WhatAStrictClientRefusesIsNeverWritten)
+{
+    for (auto const* value : {"a\x01" "b", "a\x1f", "\x7f", "a\v" "b", "a\x1b[31m"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(value)));
+        std::ostringstream os;
+        HeaderMap bad{{"X-Bad", value}};
+        EXPECT_EQ(MessageOf<std::invalid_argument>([&] { HttpResponseWriter(os, bad, std::string("x"), 200); }),
+                  "Invalid header value");
+        EXPECT_EQ(MessageOf<std::invalid_argument>(
+                      [&] { HttpResponseWriter(os, std::string("x"), 200, std::string("text/plain") + value); }),
+                  "Invalid header value");
+        EXPECT_EQ(os.str(), "");
+    }
+
+    for (auto const* name : {"Transfer-Encoding", "transfer-encoding"}) {
+        SCOPED_TRACE(name);
+        HeaderMap const headers{{name, "chunked"}, {"X-Tab", "a\tb"}};
+        auto const written = Written(headers, std::string_view("abc"), 200, std::string("text/plain"));
+        EXPECT_EQ(written.find("chunked"), std::string::npos) << written;
+        EXPECT_EQ(StrictlyParsedBody(written), "abc") << written;
+        HeaderMap mutableHeaders{{name, "gzip, chunked"}};
+        EXPECT_EQ(StrictlyParsedBody(Written(mutableHeaders, std::string("abc"), 200)), "abc");
+    }
 }
 
 TEST(HttpResponseWriter, FileHeaders)

@@ -7,8 +7,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 namespace {
 
@@ -184,6 +190,34 @@ TEST(RestfulUtilities, InvalidUtf8MessageIsRefusedBeforeTheAudit)
     EXPECT_EQ(request.Written(), "");
 }
 
+// What the writer would refuse is refused before the audit, so that no
+// record tells of a response that was never sent.
+TEST(RestfulUtilities, RefusedHeadersAreNotAudited)
+{
+    struct Row {
+        char const* name;
+        std::function<void(IWebRequest&)> respond;
+        char const* error;
+    } const rows[] = {
+        {"location with CRLF", [](auto& r) { RedirectResponse(r, "/a\r\nSet-Cookie: x=1", HttpMethod::GET); },
+         "Invalid header value"},
+        {"location with a control character", [](auto& r) { RedirectResponse(r, "/a\x01", HttpMethod::POST); },
+         "Invalid header value"},
+        {"challenge name", [](auto& r) { UserNotAuthenticated(r, {"WWW Authenticate", "Digest"}); },
+         "Invalid header name"},
+        {"challenge value", [](auto& r) { UserNotAuthenticated(r, {"WWW-Authenticate", "Digest\nX: 1"}); },
+         "Invalid header value"},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedRecordingSink sink;
+        FakeRequest request;
+        EXPECT_EQ(MessageOf<std::invalid_argument>([&] { row.respond(request); }), row.error);
+        EXPECT_TRUE(sink.responses.empty());
+        EXPECT_EQ(request.Written(), "");
+    }
+}
+
 TEST(RestfulUtilities, Version)
 {
     EXPECT_EQ(GetRestfulVersion(), "3");
@@ -256,6 +290,28 @@ TEST_F(SendFileTest, FailuresBeforeAnythingIsWritten)
     EXPECT_EQ(MessageOf<std::invalid_argument>([&] { SendFile(transport, request, Dir() / "notes.txt", nullptr); }),
               "Unknown file type");
     EXPECT_EQ(sink.responses.size(), 1u);
+    EXPECT_EQ(request->Written(), "");
+    EXPECT_TRUE(transport->handed.empty());
+}
+
+// Opening a FIFO for reading would wait for a writer that never comes.
+TEST_F(SendFileTest, FifoIsRefusedWithoutWaitingForAWriter)
+{
+    auto const fifo = Dir() / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ScopedRecordingSink sink;
+    auto const request = std::make_shared<FakeRequest>("/pipe.png");
+    auto const transport = std::make_shared<RecordingTransport>();
+    auto sent = std::async(std::launch::async, [&] {
+        return MessageOf<std::invalid_argument>([&] { SendFile(transport, request, fifo, nullptr); });
+    });
+    if (sent.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "SendFile waits for a writer";
+        // A writer that comes and goes at once releases the open.
+        close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_EQ(sent.get(), "could not read file: /pipe.png");
+    EXPECT_TRUE(sink.responses.empty());
     EXPECT_EQ(request->Written(), "");
     EXPECT_TRUE(transport->handed.empty());
 }

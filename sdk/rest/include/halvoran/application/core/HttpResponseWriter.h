@@ -5,9 +5,11 @@
 // into hash maps once per process.
 //
 // Every response it writes can be framed by a strict client: header names
-// must be tokens and values must not hold CR, LF or NUL (std::invalid_argument
-// otherwise, before anything is written); the writer's own Content-Length
-// replaces any the caller put in the map; a code outside 100..999 is refused.
+// must be tokens and values (the content type among them) must not hold a
+// control character other than tab (std::invalid_argument otherwise, before
+// anything is written); the writer's own Content-Length replaces any the
+// caller put in the map, and a caller's Transfer-Encoding is dropped beside
+// it; a code outside 100..999 is refused.
 // The stream's state is not checked. Any number of threads may write
 // responses at once, each on its own stream and header map.
 #pragma once
@@ -37,8 +39,14 @@ struct iequal_to {
 using HeaderMap = boost::unordered::unordered_multimap<std::string, std::string, ihash, iequal_to>;
 
 // Adds "Content-Type" when contentType is not empty (a second entry when the
-// map has one) and sets "Content-Length", replacing any entry of that name.
+// map has one) and sets "Content-Length", replacing any entry of that name
+// and removing "Transfer-Encoding", which must not stand beside it.
 void AddDefaultHeaders(HeaderMap& headers, std::uint64_t contentLength, std::string const& contentType);
+
+// Throws std::invalid_argument "Invalid header name" or "Invalid header
+// value" for an entry the writer would refuse to write, so that a caller can
+// check before it commits to the response.
+void CheckHeaders(HeaderMap const& headers);
 
 class HttpResponseWriter {
 public:

@@ -59,9 +59,11 @@ void InternalServerErrorResponseJSON(IWebRequest& request, std::string const& js
 void OKResponse(IWebRequest& request, std::string const& body, WEB_DATA kind);
 // 503 with "Retry-After" and the message as "text/plain".
 void ServiceUnavailableResponse(IWebRequest& request, std::string const& message, unsigned int retryAfter);
-// 302 for GET, 308 for every other method, with "Location".
+// 302 for GET, 308 for every other method, with "Location". A location the
+// writer refuses (see CheckHeaders) throws before the audit.
 void RedirectResponse(IWebRequest& request, std::string location, Web::HttpMethod method);
-// 401 with the caller's challenge header.
+// 401 with the caller's challenge header; a header the writer refuses throws
+// before the audit.
 void UserNotAuthenticated(IWebRequest& request, std::pair<std::string, std::string> const& header);
 // 200 with the caller's headers plus the content headers; not audited.
 void OKResponseData(IWebRequest& request, std::string_view const& body, HeaderMap const& headers,
@@ -77,7 +79,8 @@ std::shared_ptr<ILog> Log();
 
 // Sends the header of the regular file at path and its first chunk; the
 // transport continues. std::invalid_argument "could not read file: " and the
-// request's URL when it cannot be opened or is no regular file, before
+// request's URL when it is no regular file (checked before it is opened, as
+// opening a FIFO would wait for a writer) or cannot be opened, before
 // anything is audited or written. A path made from a URL must come from
 // URL::ResolvePath, which keeps it below its root.
 void SendFile(std::shared_ptr<IWebTransport> transport, std::shared_ptr<IWebRequest> request,
