@@ -141,6 +141,42 @@ TEST_F(HttpSimpleServer, RoutesByExactTarget)
     }
 }
 
+TEST_F(HttpSimpleServer, TargetWithoutLeadingSlashMatchesNoRoute)
+{
+    server_->AddHandler("", [](server::Request request, std::shared_ptr<Connection> connection) {
+        connection->WriteResponse(Text(request, "root"));
+    });
+    std::string const server = "Server: " BOOST_BEAST_VERSION_STRING "\r\n";
+    auto const unmatched = [&](std::string const& body) {
+        return "HTTP/1.1 400 Bad Request\r\n" + server + "Content-Type: text/html\r\nContent-Length: "
+            + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Case {
+        char const* name;
+        std::string request;
+        std::string response;
+    };
+    // Only the first character of an origin-form target is dropped, and only
+    // because it is the slash; any other target names no resource here.
+    Case const cases[] = {
+        {"letter in place of the slash", "GET Xstatus HTTP/1.1\r\nHost: x\r\n\r\n",
+         unmatched("The resource 'Xstatus' was not found.")},
+        {"asterisk before a path", "GET *status HTTP/1.1\r\nHost: x\r\n\r\n",
+         unmatched("The resource '*status' was not found.")},
+        {"asterisk form", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", unmatched("The resource '*' was not found.")},
+        {"absolute form", "GET http://x/status HTTP/1.1\r\nHost: x\r\n\r\n",
+         unmatched("The resource 'http://x/status' was not found.")},
+        {"the slash alone still reaches the root", "GET / HTTP/1.1\r\nHost: x\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nroot"},
+    };
+    RawClient client(port_);
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        client.Send(row.request);
+        EXPECT_EQ(client.Receive(), row.response);
+    }
+}
+
 TEST_F(HttpSimpleServer, ClosesWhenTheRequestAsksOrStalls)
 {
     struct Case {

@@ -31,10 +31,17 @@ std::string EscapeHtml(boost::core::string_view text)
     return escaped;
 }
 
+bool OriginForm(boost::core::string_view target)
+{
+    return !target.empty() && target.front() == '/';
+}
+
+// The target without its leading slash; a target of another form ("*", an
+// absolute URI, or a stray first character) is named whole and routes nowhere.
 boost::core::string_view Key(server::Request const& request)
 {
     auto const target = request.target();
-    return target.empty() ? target : target.substr(1);
+    return OriginForm(target) ? target.substr(1) : target;
 }
 
 server::Response Answer(server::Request const& request, boost::beast::http::status status, char const* type,
@@ -222,7 +229,7 @@ void SimpleServer::DoAccept()
 void SimpleServer::Dispatch(server::Request const& request, std::shared_ptr<Connection> const& connection)
 {
     std::lock_guard lock(mutex_);
-    auto const handler = handlers_.find(Key(request));
+    auto const handler = OriginForm(request.target()) ? handlers_.find(Key(request)) : handlers_.end();
     if (handler == handlers_.end()) {
         connection->WriteResponse(Response404(request));
         return;

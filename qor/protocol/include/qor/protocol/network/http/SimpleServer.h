@@ -1,10 +1,11 @@
 // SimpleServer: an HTTP/1.1 server on the caller's io_context that hands
 // each request to the handler registered for its exact target.
 //
-// The key of a request is its target without the first character ("/status"
+// The key of a request is its target without the leading slash ("/status"
 // is served by the handler of "status"; the query is part of the key; the
-// method plays no part). A target without a handler is answered 400 with a
-// text/html body naming the resource, HTML-escaped. A handler that throws is
+// method plays no part); a target that does not start with a slash matches
+// no handler. A target without a handler is answered 400 with a text/html
+// body naming the resource, HTML-escaped. A handler that throws is
 // answered 500 (unless it already answered) and the server goes on.
 // Requests are bounded by Beast's parser (header 8 KiB, body 1 MiB); a
 // request not complete within the read time-out closes its connection, and
