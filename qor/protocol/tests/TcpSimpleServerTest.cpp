@@ -9,8 +9,13 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <stdexcept>
 
 namespace qor::protocol::network::tcp {
 namespace {
@@ -108,6 +113,42 @@ TEST_F(TcpSimpleServer, EmptyAnswerClosesWithoutWriting)
     auto const server = MakeServer([] { return true; }, "");
     EXPECT_EQ(Exchange(Listen(server), "quiet", true), "");
     thread_.Call([&] { server->Stop(); });
+}
+
+// Whether the server closed the peer's connection within about two seconds.
+bool ClosedByServer(int fd)
+{
+    pollfd wait{fd, POLLIN, 0};
+    if (::poll(&wait, 1, 2000) != 1)
+        return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST(TcpSimpleServerHandler, ThrowingHandlerClosesItsConnection)
+{
+    // The context runs here, not on a ContextThread: the handler's exception
+    // comes out of run().
+    boost::asio::io_context context;
+    auto const server = std::make_shared<SimpleServer>(
+        context, [] { return true; },
+        [](std::shared_ptr<qor::container::Buffer>) -> std::shared_ptr<qor::container::Buffer> {
+            throw std::runtime_error("handler failed");
+        });
+    server->Listen(0);
+    tcp::socket client(context);
+    client.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), server->GetPort()));
+    boost::asio::write(client, boost::asio::buffer(std::string("request")));
+    client.shutdown(tcp::socket::shutdown_send);
+
+    EXPECT_EQ(testing_support::MessageOf<std::runtime_error>([&] { context.run_for(std::chrono::seconds(5)); }),
+              "handler failed");
+    // Closed although nobody runs the context again after the exception.
+    EXPECT_TRUE(ClosedByServer(client.native_handle()));
+
+    server->Stop();
+    context.restart();
+    context.poll();
 }
 
 TEST_F(TcpSimpleServer, AcceptPredicateLimitsConnections)

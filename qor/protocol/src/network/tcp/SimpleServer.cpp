@@ -39,7 +39,16 @@ void Connection::Read()
             }
             auto const* data = self->read_buffer_->GetData();
             auto request = std::make_shared<qor::container::Buffer>(std::vector<unsigned char>(data, data + length));
-            self->Write(self->handler_(std::move(request)));
+            std::shared_ptr<qor::container::Buffer> answer;
+            try {
+                answer = self->handler_(std::move(request));
+            } catch (...) {
+                // Closed here rather than posted: the exception leaves run(),
+                // and its caller may never run the context again.
+                self->Close();
+                throw;
+            }
+            self->Write(std::move(answer));
         });
 }
 
@@ -58,13 +67,16 @@ void Connection::Write(std::shared_ptr<qor::container::Buffer> answer)
 
 void Connection::Stop()
 {
-    boost::asio::post(context_, [self = shared_from_this()] {
-        if (!self->socket_.is_open())
-            return;
-        self->socket_.close();
-        if (self->on_closed_)
-            self->on_closed_(*self);
-    });
+    boost::asio::post(context_, [self = shared_from_this()] { self->Close(); });
+}
+
+void Connection::Close()
+{
+    if (!socket_.is_open())
+        return;
+    socket_.close();
+    if (on_closed_)
+        on_closed_(*this);
 }
 
 SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate accept, Connection::Handler handler)

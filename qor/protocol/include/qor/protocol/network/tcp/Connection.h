@@ -37,6 +37,8 @@ public:
     void Stop();
 
 private:
+    void Close();
+
     Socket socket_;
     boost::asio::io_context& context_;
     std::shared_ptr<qor::container::Buffer> read_buffer_;

@@ -4,7 +4,9 @@
 // Each accepted Connection reads until 1,024 bytes have arrived or the peer
 // ends its sending direction, hands the bytes to the handler, writes the
 // buffer the handler returns and closes. A peer that closes without sending
-// is closed at once, and closed connections leave the server's list.
+// is closed at once, and closed connections leave the server's list. A
+// handler's exception closes its connection and then leaves the context's
+// run().
 //
 // No thread, timer or TLS of its own; handlers run on the context's threads
 // without a lock held, concurrently on different connections when several
