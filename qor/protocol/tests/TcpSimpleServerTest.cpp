@@ -151,6 +151,39 @@ TEST(TcpSimpleServerHandler, ThrowingHandlerClosesItsConnection)
     context.poll();
 }
 
+TEST_F(TcpSimpleServer, SlowPeerIsClosedAtTheReadLimit)
+{
+    auto const server = std::make_shared<SimpleServer>(
+        thread_.Context(), [] { return true; },
+        [this](std::shared_ptr<qor::container::Buffer> request) {
+            std::lock_guard lock(mutex_);
+            requests_.emplace_back(request->ToStringView());
+            return std::make_shared<qor::container::Buffer>(std::string("echo:") + std::to_string(request->GetSize()));
+        },
+        std::chrono::milliseconds(300));
+    auto const port = Listen(server);
+    boost::asio::io_context context;
+    tcp::socket slow(context);
+    slow.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
+    // A byte every 100 ms keeps the peer busy but never ends its request; it
+    // is closed within the limit's time, not when it pleases (3 s at most).
+    bool closed = false;
+    for (int i = 0; i < 30 && !closed; ++i) {
+        char const byte = 'x';
+        closed = ::send(slow.native_handle(), &byte, 1, MSG_NOSIGNAL) != 1;
+        pollfd wait{slow.native_handle(), POLLIN, 0};
+        if (!closed && ::poll(&wait, 1, 100) == 1) {
+            char answer;
+            closed = ::recv(slow.native_handle(), &answer, 1, MSG_DONTWAIT) <= 0;
+        }
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(Requests().empty()) << "a request cut short by the limit reaches no handler";
+    // A prompt peer still gets its answer.
+    EXPECT_EQ(Exchange(port, "quick", true), "echo:5");
+    thread_.Call([&] { server->Stop(); });
+}
+
 TEST_F(TcpSimpleServer, AcceptPredicateLimitsConnections)
 {
     std::atomic<int> asked{0};

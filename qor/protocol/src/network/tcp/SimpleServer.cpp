@@ -12,11 +12,13 @@
 namespace qor::protocol::network::tcp {
 
 Connection::Connection(Socket socket, boost::asio::io_context& context, Handler handler,
-                       ClosedNotice onClosed)
+                       std::chrono::steady_clock::duration readTimeout, ClosedNotice onClosed)
     : socket_(std::move(socket))
     , context_(context)
     , read_buffer_(std::make_shared<qor::container::Buffer>(std::vector<unsigned char>(RequestLimit)))
     , handler_(std::move(handler))
+    , read_timeout_(readTimeout)
+    , timer_(context)
     , on_closed_(std::move(onClosed))
 {
 }
@@ -28,9 +30,23 @@ void Connection::Start()
 
 void Connection::Read()
 {
+    // One limit for the whole request: an idle peer and one that trickles
+    // its bytes are closed alike.
+    timer_.expires_after(read_timeout_);
+    timer_.async_wait([self = shared_from_this()](boost::system::error_code const& error) {
+        // An expiry that completes together with the read is too late to count.
+        if (error || self->read_done_)
+            return;
+        self->timed_out_ = true;
+        self->Stop();
+    });
     boost::asio::async_read(
         socket_, boost::asio::buffer(read_buffer_->GetWritableData(), read_buffer_->GetSize()),
         [self = shared_from_this()](boost::system::error_code const&, std::size_t length) {
+            self->read_done_ = true;
+            self->timer_.cancel();
+            if (self->timed_out_)
+                return; // closed: a cut-short request is no request
             // A peer that ends its stream early has sent its whole request;
             // one that sent nothing is closed rather than kept forever.
             if (length == 0) {
@@ -74,16 +90,19 @@ void Connection::Close()
 {
     if (!socket_.is_open())
         return;
+    timer_.cancel();
     socket_.close();
     if (on_closed_)
         on_closed_(*this);
 }
 
-SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate accept, Connection::Handler handler)
+SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate accept, Connection::Handler handler,
+                           std::chrono::steady_clock::duration readTimeout)
     : context_(context)
     , acceptor_(context)
     , accept_(std::move(accept))
     , handler_(std::move(handler))
+    , read_timeout_(readTimeout)
 {
 }
 
@@ -113,7 +132,7 @@ void SimpleServer::DoAccept()
         if (error)
             return;
         auto connection = std::make_shared<Connection>(
-            std::move(socket), self->context_, self->handler_,
+            std::move(socket), self->context_, self->handler_, self->read_timeout_,
             [weak = std::weak_ptr<SimpleServer>(self)](Connection const& closed) {
                 if (auto server = weak.lock())
                     server->Forget(&closed);
