@@ -1,6 +1,8 @@
 #include "qor/protocol/network/http/SimpleServer.h"
 
 #include "ContextThread.h"
+#include "DescriptorLimit.h"
+#include "LoopbackPeer.h"
 #include "testing/MessageOf.h"
 #include "testing/Subprocess.h"
 
@@ -17,6 +19,8 @@ namespace {
 
 using boost::asio::ip::tcp;
 using qor::protocol::testing::ContextThread;
+using qor::protocol::testing::DescriptorLimit;
+using qor::protocol::testing::LoopbackPeer;
 namespace beast_http = boost::beast::http;
 
 server::Response Text(server::Request const& request, std::string body)
@@ -226,6 +230,33 @@ TEST_F(HttpSimpleServer, RequestThatArrivesAsTheTimeOutFiresKeepsItsConnection)
     EXPECT_EQ(client.Receive().substr(0, 15), "HTTP/1.1 200 OK");
     client.Send(request);
     EXPECT_EQ(client.Receive().substr(0, 15), "HTTP/1.1 200 OK");
+}
+
+TEST_F(HttpSimpleServer, AcceptsAgainOnceDescriptorsAreFree)
+{
+    std::string const request = "GET /status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    std::string const answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n"
+                               "Content-Length: 4\r\n\r\nGET ";
+    LoopbackPeer holder, waiting;
+    std::string received;
+    {
+        DescriptorLimit const limit;
+        // The holder's connection takes the last descriptor; accepting the
+        // next one fails with EMFILE.
+        ASSERT_TRUE(holder.Connect(port_));
+        ASSERT_TRUE(waiting.Connect(port_));
+        waiting.Send(request, false);
+        EXPECT_EQ(waiting.Receive(std::chrono::milliseconds(300)), "") << "no descriptor for it yet";
+        // The holder leaves; its descriptor is freed and the waiting peer is
+        // served.
+        holder.Close();
+        received = waiting.Receive(std::chrono::seconds(3));
+    }
+    EXPECT_EQ(received, answer);
+    LoopbackPeer next;
+    ASSERT_TRUE(next.Connect(port_));
+    next.Send(request, false);
+    EXPECT_EQ(next.Receive(std::chrono::seconds(3)), answer);
 }
 
 TEST_F(HttpSimpleServer, ServesCurlAndNode)

@@ -1,6 +1,8 @@
 #include "qor/protocol/network/tcp/SimpleServer.h"
 
 #include "ContextThread.h"
+#include "DescriptorLimit.h"
+#include "LoopbackPeer.h"
 #include "testing/MessageOf.h"
 #include "testing/Subprocess.h"
 
@@ -22,6 +24,8 @@ namespace {
 
 using boost::asio::ip::tcp;
 using qor::protocol::testing::ContextThread;
+using qor::protocol::testing::DescriptorLimit;
+using qor::protocol::testing::LoopbackPeer;
 
 // A server whose handler answers "echo:" and the request's byte count, and
 // records every request it saw.
@@ -181,6 +185,33 @@ TEST_F(TcpSimpleServer, SlowPeerIsClosedAtTheReadLimit)
     EXPECT_TRUE(Requests().empty()) << "a request cut short by the limit reaches no handler";
     // A prompt peer still gets its answer.
     EXPECT_EQ(Exchange(port, "quick", true), "echo:5");
+    thread_.Call([&] { server->Stop(); });
+}
+
+TEST_F(TcpSimpleServer, AcceptsAgainOnceDescriptorsAreFree)
+{
+    auto const server = MakeServer();
+    auto const port = Listen(server);
+    LoopbackPeer holder, waiting;
+    std::string answer;
+    {
+        DescriptorLimit const limit;
+        // The holder's connection takes the last descriptor; accepting the
+        // next one fails with EMFILE.
+        ASSERT_TRUE(holder.Connect(port));
+        ASSERT_TRUE(waiting.Connect(port));
+        waiting.Send("late", true);
+        EXPECT_EQ(waiting.Receive(std::chrono::milliseconds(300)), "") << "no descriptor for it yet";
+        // The holder leaves without a request; its descriptor is freed and
+        // the waiting peer is served.
+        holder.Close();
+        answer = waiting.Receive(std::chrono::seconds(3));
+    }
+    EXPECT_EQ(answer, "echo:4");
+    LoopbackPeer next;
+    ASSERT_TRUE(next.Connect(port));
+    next.Send("next", true);
+    EXPECT_EQ(next.Receive(std::chrono::seconds(3)), "echo:4");
     thread_.Call([&] { server->Stop(); });
 }
 

@@ -2,6 +2,8 @@
 
 #include "network/server/Listen.h"
 
+#include <qor/logging/Logger.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/read.hpp>
@@ -13,6 +15,8 @@
 namespace qor::protocol::network::http {
 
 namespace {
+
+qor::logging::Logger const logger{qor::logging::Name("qor.protocol.network.http.SimpleServer")};
 
 std::string EscapeHtml(boost::core::string_view text)
 {
@@ -161,6 +165,7 @@ SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate acc
     , acceptor_(context)
     , accept_(std::move(accept))
     , read_timeout_(readTimeout)
+    , pause_(context)
 {
 }
 
@@ -195,6 +200,8 @@ unsigned short SimpleServer::GetPort() const
 
 void SimpleServer::Stop()
 {
+    ++generation_;
+    pause_.cancel();
     network::server::Stop(acceptor_, mutex_, connections_);
 }
 
@@ -202,8 +209,12 @@ void SimpleServer::DoAccept()
 {
     acceptor_.async_accept([self = shared_from_this()](boost::system::error_code const& error,
                                                        Connection::Socket socket) {
-        if (error)
+        if (error) {
+            if (network::server::AcceptFailed(self->acceptor_, error, self->accept_failures_, logger))
+                self->PauseAccepting();
             return;
+        }
+        network::server::Accepted(self->accept_failures_, logger);
         std::weak_ptr<SimpleServer> weak = self;
         auto connection = std::make_shared<Connection>(std::move(socket), self->context_, self->read_timeout_,
                                                        [weak](Connection const& closed) {
@@ -222,6 +233,17 @@ void SimpleServer::DoAccept()
         }
         connection->Start();
         if (self->accept_())
+            self->DoAccept();
+    });
+}
+
+void SimpleServer::PauseAccepting()
+{
+    pause_.expires_after(network::server::AcceptPause);
+    // A Stop meanwhile ends the pause; one whose cancel came too late is told
+    // by the generation, so that a Listen after it keeps a single accept.
+    pause_.async_wait([self = shared_from_this(), generation = generation_](boost::system::error_code const& error) {
+        if (!error && self->generation_ == generation && self->acceptor_.is_open())
             self->DoAccept();
     });
 }

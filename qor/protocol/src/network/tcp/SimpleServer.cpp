@@ -2,6 +2,8 @@
 
 #include "network/server/Listen.h"
 
+#include <qor/logging/Logger.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
@@ -10,6 +12,12 @@
 #include <vector>
 
 namespace qor::protocol::network::tcp {
+
+namespace {
+
+qor::logging::Logger const logger{qor::logging::Name("qor.protocol.network.tcp.SimpleServer")};
+
+} // namespace
 
 Connection::Connection(Socket socket, boost::asio::io_context& context, Handler handler,
                        std::chrono::steady_clock::duration readTimeout, ClosedNotice onClosed)
@@ -103,6 +111,7 @@ SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate acc
     , accept_(std::move(accept))
     , handler_(std::move(handler))
     , read_timeout_(readTimeout)
+    , pause_(context)
 {
 }
 
@@ -122,6 +131,8 @@ unsigned short SimpleServer::GetPort() const
 
 void SimpleServer::Stop()
 {
+    ++generation_;
+    pause_.cancel();
     server::Stop(acceptor_, mutex_, connections_);
 }
 
@@ -129,8 +140,12 @@ void SimpleServer::DoAccept()
 {
     acceptor_.async_accept([self = shared_from_this()](boost::system::error_code const& error,
                                                        Connection::Socket socket) {
-        if (error)
+        if (error) {
+            if (network::server::AcceptFailed(self->acceptor_, error, self->accept_failures_, logger))
+                self->PauseAccepting();
             return;
+        }
+        network::server::Accepted(self->accept_failures_, logger);
         auto connection = std::make_shared<Connection>(
             std::move(socket), self->context_, self->handler_, self->read_timeout_,
             [weak = std::weak_ptr<SimpleServer>(self)](Connection const& closed) {
@@ -143,6 +158,17 @@ void SimpleServer::DoAccept()
         }
         connection->Start();
         if (self->accept_())
+            self->DoAccept();
+    });
+}
+
+void SimpleServer::PauseAccepting()
+{
+    pause_.expires_after(network::server::AcceptPause);
+    // A Stop meanwhile ends the pause; one whose cancel came too late is told
+    // by the generation, so that a Listen after it keeps a single accept.
+    pause_.async_wait([self = shared_from_this(), generation = generation_](boost::system::error_code const& error) {
+        if (!error && self->generation_ == generation && self->acceptor_.is_open())
             self->DoAccept();
     });
 }

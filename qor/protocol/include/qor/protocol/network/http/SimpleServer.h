@@ -16,14 +16,19 @@
 // server run one at a time and must not call AddHandler or Stop. Listen,
 // Stop and the accepting must not run at the same time: call Listen and Stop
 // from the context's thread or while it does not run. The server must be
-// owned by a std::shared_ptr before Listen.
+// owned by a std::shared_ptr before Listen. A failed accept (out of
+// descriptors or memory) is logged and accepting resumes after a short
+// pause; only Stop ends it.
 #pragma once
 
 #include "qor/protocol/Export.h"
 #include "qor/protocol/network/http/Connection.h"
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/core/detail/string_view.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -56,6 +61,7 @@ public:
     server::Response Response404(server::Request request) const;
 
 private:
+    void PauseAccepting();
     void Dispatch(server::Request const& request, std::shared_ptr<Connection> const& connection);
     void Forget(Connection const* connection);
 
@@ -66,6 +72,10 @@ private:
     std::mutex mutex_;
     AcceptPredicate accept_;
     std::chrono::steady_clock::duration read_timeout_;
+    // Between a failed accept and the next; Stop counts a new generation.
+    boost::asio::steady_timer pause_;
+    std::uint64_t generation_ = 0;
+    unsigned accept_failures_ = 0;
 };
 
 } // namespace qor::protocol::network::http

@@ -15,6 +15,8 @@
 // threads run the context. Listen, Stop and the accepting must not run at the
 // same time: call Listen and Stop from the context's thread or while it does
 // not run. The server must be owned by a std::shared_ptr before Listen.
+// A failed accept (out of descriptors or memory) is logged and accepting
+// resumes after a short pause; only Stop ends it.
 #pragma once
 
 #include "qor/protocol/Export.h"
@@ -22,7 +24,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,6 +57,7 @@ public:
     void DoAccept();
 
 private:
+    void PauseAccepting();
     void Forget(Connection const* connection);
 
     boost::asio::io_context& context_;
@@ -61,6 +67,10 @@ private:
     AcceptPredicate accept_;
     Connection::Handler handler_;
     std::chrono::steady_clock::duration read_timeout_;
+    // Between a failed accept and the next; Stop counts a new generation.
+    boost::asio::steady_timer pause_;
+    std::uint64_t generation_ = 0;
+    unsigned accept_failures_ = 0;
 };
 
 } // namespace qor::protocol::network::tcp

@@ -1,0 +1,36 @@
+// Lowers the descriptor limit of the test process so that only the lowest
+// free descriptor can still be opened, and restores the limit on
+// destruction: the next accept of a server after that one fails with EMFILE.
+#pragma once
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace qor::protocol::testing {
+
+class DescriptorLimit {
+public:
+    DescriptorLimit()
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0)
+            throw std::runtime_error("getrlimit");
+        int const lowest = ::dup(STDERR_FILENO);
+        if (lowest < 0)
+            throw std::runtime_error("dup");
+        ::close(lowest);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowest) + 1;
+        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            throw std::runtime_error("setrlimit");
+    }
+    DescriptorLimit(DescriptorLimit const&) = delete;
+    DescriptorLimit& operator=(DescriptorLimit const&) = delete;
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+} // namespace qor::protocol::testing
