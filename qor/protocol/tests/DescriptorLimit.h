@@ -10,6 +10,15 @@
 
 namespace qor::protocol::testing {
 
+// The address and undefined-behaviour sanitizers open a pipe of their own in
+// the middle of a check (to probe memory); without a free descriptor the
+// check fails inside the sanitizer, not in the code under test.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool DescriptorLimitUsable = false;
+#else
+inline constexpr bool DescriptorLimitUsable = true;
+#endif
+
 class DescriptorLimit {
 public:
     DescriptorLimit()

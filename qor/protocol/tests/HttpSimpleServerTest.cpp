@@ -234,6 +234,8 @@ TEST_F(HttpSimpleServer, RequestThatArrivesAsTheTimeOutFiresKeepsItsConnection)
 
 TEST_F(HttpSimpleServer, AcceptsAgainOnceDescriptorsAreFree)
 {
+    if (!qor::protocol::testing::DescriptorLimitUsable)
+        GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
     std::string const request = "GET /status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     std::string const answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n"
                                "Content-Length: 4\r\n\r\nGET ";

@@ -190,6 +190,8 @@ TEST_F(TcpSimpleServer, SlowPeerIsClosedAtTheReadLimit)
 
 TEST_F(TcpSimpleServer, AcceptsAgainOnceDescriptorsAreFree)
 {
+    if (!qor::protocol::testing::DescriptorLimitUsable)
+        GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
     auto const server = MakeServer();
     auto const port = Listen(server);
     LoopbackPeer holder, waiting;

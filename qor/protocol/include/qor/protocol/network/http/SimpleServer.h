@@ -11,7 +11,7 @@
 // request not complete within the read time-out closes its connection, and
 // closed connections leave the server's list.
 //
-// No thread, TLS or logging of its own. One mutex guards the connection list
+// No thread or TLS of its own. One mutex guards the connection list
 // and the handler map; it is held while a handler runs, so handlers of one
 // server run one at a time and must not call AddHandler or Stop. Listen,
 // Stop and the accepting must not run at the same time: call Listen and Stop
