@@ -6,7 +6,8 @@
 // answered challenge writes no line of the server's making; an event has a
 // field and no field spans lines; a copied URI shows the same components
 // from its own text; decoding undoes encoding; a request path starts with
-// its own leading segments.
+// its own leading segments, and a path relative to a base never leads out of
+// it.
 #include <qor/container/Buffer.h>
 #include <qor/protocol/network/Uri.h>
 #include <qor/protocol/network/http/Authentication.h>
@@ -103,18 +104,50 @@ void Address(std::string const& text)
     uri::Decode(text);
 }
 
+// Whether a printed relative path, joined to its base's place, leads out of
+// it: empty segments collapse, "." stays, ".." goes up.
+bool Climbs(std::string const& printed)
+{
+    long depth = 0;
+    std::istringstream pieces(printed);
+    for (std::string piece; std::getline(pieces, piece, '/');) {
+        depth += piece == ".." ? -1 : piece.empty() || piece == "." ? 0 : 1;
+        if (depth < 0)
+            return true;
+    }
+    return false;
+}
+
+// A relative path is refused or stays inside its base.
+void Relative(http::uri::Path const& path, http::uri::Path const& base)
+{
+    try {
+        if (Climbs(path.RelativeFrom(base).ToString()))
+            __builtin_trap();
+    } catch (std::runtime_error const&) {
+    }
+}
+
 void RequestPath(std::string const& text)
 {
     http::uri::Path const path(text);
     // A path starts with its leading segments; relative to itself nothing is
-    // left, except that the root is the base of every path, itself included.
+    // left but its extension, except that the root is the base of every
+    // path, itself included.
     bool const root = path.Size() == 1 && path.At(0) == "/";
-    if (path.Size() == 0 || !path.StartsWith(path) || path.RelativeFrom(path).Size() != (root ? 1u : 0u))
+    if (path.Size() == 0 || !path.StartsWith(path))
         __builtin_trap();
+    try {
+        if (path.RelativeFrom(path).Size() != (root ? 1u : 0u))
+            __builtin_trap();
+    } catch (std::runtime_error const&) {
+        // refused: the extension alone climbs ("/a..")
+    }
     if (path.Size() > 1 && !path.StartsWith(path.Subpath(0, path.Size() / 2)))
         __builtin_trap();
     auto const again = http::uri::Path(path.ToString());
-    path.RelativeFrom(again);
+    for (auto const& base : {path, again, http::uri::Path("/"), path.Subpath(0, 0)})
+        Relative(path, base);
     if (path.Size() > 0)
         path.Subpath(0, path.Size() - 1);
     http::uri::Query const query(text);

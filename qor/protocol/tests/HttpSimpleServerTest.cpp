@@ -1,6 +1,8 @@
 #include "qor/protocol/network/http/SimpleServer.h"
 
 #include "ContextThread.h"
+#include "DescriptorLimit.h"
+#include "LoopbackPeer.h"
 #include "testing/MessageOf.h"
 #include "testing/Subprocess.h"
 
@@ -17,6 +19,8 @@ namespace {
 
 using boost::asio::ip::tcp;
 using qor::protocol::testing::ContextThread;
+using qor::protocol::testing::DescriptorLimit;
+using qor::protocol::testing::LoopbackPeer;
 namespace beast_http = boost::beast::http;
 
 server::Response Text(server::Request const& request, std::string body)
@@ -141,6 +145,42 @@ TEST_F(HttpSimpleServer, RoutesByExactTarget)
     }
 }
 
+TEST_F(HttpSimpleServer, TargetWithoutLeadingSlashMatchesNoRoute)
+{
+    server_->AddHandler("", [](server::Request request, std::shared_ptr<Connection> connection) {
+        connection->WriteResponse(Text(request, "root"));
+    });
+    std::string const server = "Server: " BOOST_BEAST_VERSION_STRING "\r\n";
+    auto const unmatched = [&](std::string const& body) {
+        return "HTTP/1.1 400 Bad Request\r\n" + server + "Content-Type: text/html\r\nContent-Length: "
+            + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Case {
+        char const* name;
+        std::string request;
+        std::string response;
+    };
+    // Only the first character of an origin-form target is dropped, and only
+    // because it is the slash; any other target names no resource here.
+    Case const cases[] = {
+        {"letter in place of the slash", "GET Xstatus HTTP/1.1\r\nHost: x\r\n\r\n",
+         unmatched("The resource 'Xstatus' was not found.")},
+        {"asterisk before a path", "GET *status HTTP/1.1\r\nHost: x\r\n\r\n",
+         unmatched("The resource '*status' was not found.")},
+        {"asterisk form", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", unmatched("The resource '*' was not found.")},
+        {"absolute form", "GET http://x/status HTTP/1.1\r\nHost: x\r\n\r\n",
+         unmatched("The resource 'http://x/status' was not found.")},
+        {"the slash alone still reaches the root", "GET / HTTP/1.1\r\nHost: x\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nroot"},
+    };
+    RawClient client(port_);
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        client.Send(row.request);
+        EXPECT_EQ(client.Receive(), row.response);
+    }
+}
+
 TEST_F(HttpSimpleServer, ClosesWhenTheRequestAsksOrStalls)
 {
     struct Case {
@@ -190,6 +230,35 @@ TEST_F(HttpSimpleServer, RequestThatArrivesAsTheTimeOutFiresKeepsItsConnection)
     EXPECT_EQ(client.Receive().substr(0, 15), "HTTP/1.1 200 OK");
     client.Send(request);
     EXPECT_EQ(client.Receive().substr(0, 15), "HTTP/1.1 200 OK");
+}
+
+TEST_F(HttpSimpleServer, AcceptsAgainOnceDescriptorsAreFree)
+{
+    if (!qor::protocol::testing::DescriptorLimitUsable)
+        GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+    std::string const request = "GET /status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    std::string const answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n"
+                               "Content-Length: 4\r\n\r\nGET ";
+    LoopbackPeer holder, waiting;
+    std::string received;
+    {
+        DescriptorLimit const limit;
+        // The holder's connection takes the last descriptor; accepting the
+        // next one fails with EMFILE.
+        ASSERT_TRUE(holder.Connect(port_));
+        ASSERT_TRUE(waiting.Connect(port_));
+        waiting.Send(request, false);
+        EXPECT_EQ(waiting.Receive(std::chrono::milliseconds(300)), "") << "no descriptor for it yet";
+        // The holder leaves; its descriptor is freed and the waiting peer is
+        // served.
+        holder.Close();
+        received = waiting.Receive(std::chrono::seconds(3));
+    }
+    EXPECT_EQ(received, answer);
+    LoopbackPeer next;
+    ASSERT_TRUE(next.Connect(port_));
+    next.Send(request, false);
+    EXPECT_EQ(next.Receive(std::chrono::seconds(3)), answer);
 }
 
 TEST_F(HttpSimpleServer, ServesCurlAndNode)

@@ -131,6 +131,8 @@ TEST(Path, RelativePaths)
         {"/a/b", "/", {"a", "b"}, "/a/b"},
         {"/static/x/../y", "/static", {"x", "..", "y"}, "/x/../y"},
         {"/static/./f", "/static", {".", "f"}, "/./f"},
+        // An empty segment is no step down, and no climb either.
+        {"/a/?/x/../b", "/a", {"", "x", "..", "b"}, "//x/../b"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " from " + c.base);
@@ -150,6 +152,9 @@ TEST(Path, RelativePaths)
         {"/static/x/../../etc", "/static", "Relative path climbs above its base"},
         {"/static/..", "/static", "Relative path climbs above its base"},
         {"/static/./..", "/static", "Relative path climbs above its base"},
+        {"/a..", "/a", "Relative path climbs above its base"},       // nothing left but the extension ".."
+        {"/../x", "/", "Relative path climbs above its base"},       // the root as base
+        {"/a/?/../b", "/a", "Relative path climbs above its base"},  // "//../b"
     };
     for (auto const& c : refused) {
         SCOPED_TRACE(std::string(c.path) + " from " + c.base);

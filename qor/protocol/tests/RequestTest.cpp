@@ -79,6 +79,10 @@ TEST(Request, CopiesAreIndependentAndMovedFromRequestsStayUsable)
     swap(moved, copy);
     EXPECT_EQ(moved.GetPath(), "/changed");
     EXPECT_EQ(copy.GetPath(), "/a");
+    // Also reachable by its qualified name, not only through argument lookup.
+    qor::protocol::network::http::swap(moved, copy);
+    EXPECT_EQ(moved.GetPath(), "/a");
+    EXPECT_EQ(copy.GetPath(), "/changed");
 }
 
 TEST(Request, UnknownMethodsAndLineBreaksAreRefusedBeforeAnythingIsWritten)

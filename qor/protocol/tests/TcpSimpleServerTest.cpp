@@ -1,6 +1,8 @@
 #include "qor/protocol/network/tcp/SimpleServer.h"
 
 #include "ContextThread.h"
+#include "DescriptorLimit.h"
+#include "LoopbackPeer.h"
 #include "testing/MessageOf.h"
 #include "testing/Subprocess.h"
 
@@ -9,14 +11,21 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <stdexcept>
 
 namespace qor::protocol::network::tcp {
 namespace {
 
 using boost::asio::ip::tcp;
 using qor::protocol::testing::ContextThread;
+using qor::protocol::testing::DescriptorLimit;
+using qor::protocol::testing::LoopbackPeer;
 
 // A server whose handler answers "echo:" and the request's byte count, and
 // records every request it saw.
@@ -107,6 +116,104 @@ TEST_F(TcpSimpleServer, EmptyAnswerClosesWithoutWriting)
 {
     auto const server = MakeServer([] { return true; }, "");
     EXPECT_EQ(Exchange(Listen(server), "quiet", true), "");
+    thread_.Call([&] { server->Stop(); });
+}
+
+// Whether the server closed the peer's connection within about two seconds.
+bool ClosedByServer(int fd)
+{
+    pollfd wait{fd, POLLIN, 0};
+    if (::poll(&wait, 1, 2000) != 1)
+        return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST(TcpSimpleServerHandler, ThrowingHandlerClosesItsConnection)
+{
+    // The context runs here, not on a ContextThread: the handler's exception
+    // comes out of run().
+    boost::asio::io_context context;
+    auto const server = std::make_shared<SimpleServer>(
+        context, [] { return true; },
+        [](std::shared_ptr<qor::container::Buffer>) -> std::shared_ptr<qor::container::Buffer> {
+            throw std::runtime_error("handler failed");
+        });
+    server->Listen(0);
+    tcp::socket client(context);
+    client.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), server->GetPort()));
+    boost::asio::write(client, boost::asio::buffer(std::string("request")));
+    client.shutdown(tcp::socket::shutdown_send);
+
+    EXPECT_EQ(testing_support::MessageOf<std::runtime_error>([&] { context.run_for(std::chrono::seconds(5)); }),
+              "handler failed");
+    // Closed although nobody runs the context again after the exception.
+    EXPECT_TRUE(ClosedByServer(client.native_handle()));
+
+    server->Stop();
+    context.restart();
+    context.poll();
+}
+
+TEST_F(TcpSimpleServer, SlowPeerIsClosedAtTheReadLimit)
+{
+    auto const server = std::make_shared<SimpleServer>(
+        thread_.Context(), [] { return true; },
+        [this](std::shared_ptr<qor::container::Buffer> request) {
+            std::lock_guard lock(mutex_);
+            requests_.emplace_back(request->ToStringView());
+            return std::make_shared<qor::container::Buffer>(std::string("echo:") + std::to_string(request->GetSize()));
+        },
+        std::chrono::milliseconds(300));
+    auto const port = Listen(server);
+    boost::asio::io_context context;
+    tcp::socket slow(context);
+    slow.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
+    // A byte every 100 ms keeps the peer busy but never ends its request; it
+    // is closed within the limit's time, not when it pleases (3 s at most).
+    bool closed = false;
+    for (int i = 0; i < 30 && !closed; ++i) {
+        char const byte = 'x';
+        closed = ::send(slow.native_handle(), &byte, 1, MSG_NOSIGNAL) != 1;
+        pollfd wait{slow.native_handle(), POLLIN, 0};
+        if (!closed && ::poll(&wait, 1, 100) == 1) {
+            char answer;
+            closed = ::recv(slow.native_handle(), &answer, 1, MSG_DONTWAIT) <= 0;
+        }
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(Requests().empty()) << "a request cut short by the limit reaches no handler";
+    // A prompt peer still gets its answer.
+    EXPECT_EQ(Exchange(port, "quick", true), "echo:5");
+    thread_.Call([&] { server->Stop(); });
+}
+
+TEST_F(TcpSimpleServer, AcceptsAgainOnceDescriptorsAreFree)
+{
+    if (!qor::protocol::testing::DescriptorLimitUsable)
+        GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+    auto const server = MakeServer();
+    auto const port = Listen(server);
+    LoopbackPeer holder, waiting;
+    std::string answer;
+    {
+        DescriptorLimit const limit;
+        // The holder's connection takes the last descriptor; accepting the
+        // next one fails with EMFILE.
+        ASSERT_TRUE(holder.Connect(port));
+        ASSERT_TRUE(waiting.Connect(port));
+        waiting.Send("late", true);
+        EXPECT_EQ(waiting.Receive(std::chrono::milliseconds(300)), "") << "no descriptor for it yet";
+        // The holder leaves without a request; its descriptor is freed and
+        // the waiting peer is served.
+        holder.Close();
+        answer = waiting.Receive(std::chrono::seconds(3));
+    }
+    EXPECT_EQ(answer, "echo:4");
+    LoopbackPeer next;
+    ASSERT_TRUE(next.Connect(port));
+    next.Send("next", true);
+    EXPECT_EQ(next.Receive(std::chrono::seconds(3)), "echo:4");
     thread_.Call([&] { server->Stop(); });
 }
 

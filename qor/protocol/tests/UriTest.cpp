@@ -96,6 +96,14 @@ TEST(Uri, CopiesAndMovesViewTheirOwnText)
     }
 }
 
+TEST(Uri, ConvertsImplicitlyFromText)
+{
+    auto const port = [](Uri const& uri) { return uri.GetPort(); };
+    EXPECT_EQ(port(std::string("x://h:81/")), 81);
+    Uri const assigned = std::string("x://h:82/");
+    EXPECT_EQ(assigned.GetPort(), 82);
+}
+
 TEST(UriCoding, Encode)
 {
     struct Case {

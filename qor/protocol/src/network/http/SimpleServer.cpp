@@ -2,6 +2,8 @@
 
 #include "network/server/Listen.h"
 
+#include <qor/logging/Logger.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/read.hpp>
@@ -13,6 +15,8 @@
 namespace qor::protocol::network::http {
 
 namespace {
+
+qor::logging::Logger const logger{qor::logging::Name("qor.protocol.network.http.SimpleServer")};
 
 std::string EscapeHtml(boost::core::string_view text)
 {
@@ -31,10 +35,17 @@ std::string EscapeHtml(boost::core::string_view text)
     return escaped;
 }
 
+bool OriginForm(boost::core::string_view target)
+{
+    return !target.empty() && target.front() == '/';
+}
+
+// The target without its leading slash; a target of another form ("*", an
+// absolute URI, or a stray first character) is named whole and routes nowhere.
 boost::core::string_view Key(server::Request const& request)
 {
     auto const target = request.target();
-    return target.empty() ? target : target.substr(1);
+    return OriginForm(target) ? target.substr(1) : target;
 }
 
 server::Response Answer(server::Request const& request, boost::beast::http::status status, char const* type,
@@ -154,6 +165,7 @@ SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate acc
     , acceptor_(context)
     , accept_(std::move(accept))
     , read_timeout_(readTimeout)
+    , pause_(context)
 {
 }
 
@@ -188,6 +200,8 @@ unsigned short SimpleServer::GetPort() const
 
 void SimpleServer::Stop()
 {
+    ++generation_;
+    pause_.cancel();
     network::server::Stop(acceptor_, mutex_, connections_);
 }
 
@@ -195,8 +209,12 @@ void SimpleServer::DoAccept()
 {
     acceptor_.async_accept([self = shared_from_this()](boost::system::error_code const& error,
                                                        Connection::Socket socket) {
-        if (error)
+        if (error) {
+            if (network::server::AcceptFailed(self->acceptor_, error, self->accept_failures_, logger))
+                self->PauseAccepting();
             return;
+        }
+        network::server::Accepted(self->accept_failures_, logger);
         std::weak_ptr<SimpleServer> weak = self;
         auto connection = std::make_shared<Connection>(std::move(socket), self->context_, self->read_timeout_,
                                                        [weak](Connection const& closed) {
@@ -219,10 +237,21 @@ void SimpleServer::DoAccept()
     });
 }
 
+void SimpleServer::PauseAccepting()
+{
+    pause_.expires_after(network::server::AcceptPause);
+    // A Stop meanwhile ends the pause; one whose cancel came too late is told
+    // by the generation, so that a Listen after it keeps a single accept.
+    pause_.async_wait([self = shared_from_this(), generation = generation_](boost::system::error_code const& error) {
+        if (!error && self->generation_ == generation && self->acceptor_.is_open())
+            self->DoAccept();
+    });
+}
+
 void SimpleServer::Dispatch(server::Request const& request, std::shared_ptr<Connection> const& connection)
 {
     std::lock_guard lock(mutex_);
-    auto const handler = handlers_.find(Key(request));
+    auto const handler = OriginForm(request.target()) ? handlers_.find(Key(request)) : handlers_.end();
     if (handler == handlers_.end()) {
         connection->WriteResponse(Response404(request));
         return;

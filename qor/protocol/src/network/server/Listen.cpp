@@ -1,5 +1,7 @@
 #include "network/server/Listen.h"
 
+#include <utility>
+
 namespace qor::protocol::network::server {
 
 void Listen(boost::asio::ip::tcp::acceptor& acceptor, unsigned short port)
@@ -8,6 +10,32 @@ void Listen(boost::asio::ip::tcp::acceptor& acceptor, unsigned short port)
     acceptor.set_option(boost::asio::socket_base::reuse_address(true));
     acceptor.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::any(), port));
     acceptor.listen(4096);
+}
+
+bool AcceptFailed(boost::asio::ip::tcp::acceptor const& acceptor, boost::system::error_code const& error,
+                  unsigned& failures, qor::logging::Logger const& logger)
+{
+    if (error == boost::asio::error::operation_aborted || !acceptor.is_open())
+        return false;
+    try {
+        logger.Log(failures++ == 0 ? qor::logging::Level::Error : qor::logging::Level::Debug,
+                   "Accept failed: %0%; accepting again in %1% ms", error.message(), AcceptPause.count());
+    } catch (...) {
+        // The first record of a process sets up the log's clock, which itself
+        // needs descriptors: out of them, the record is lost, not the server.
+    }
+    return true;
+}
+
+void Accepted(unsigned& failures, qor::logging::Logger const& logger)
+{
+    if (failures == 0)
+        return;
+    auto const count = std::exchange(failures, 0u);
+    try {
+        logger.Log(qor::logging::Level::Info, "Accepting again after %0% failed accepts", count);
+    } catch (...) {
+    }
 }
 
 } // namespace qor::protocol::network::server

@@ -1,9 +1,12 @@
 // The listening and stopping steps that both embedded servers share.
 #pragma once
 
+#include <qor/logging/Logger.h>
+
 #include <boost/asio/ip/tcp.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,6 +18,20 @@ namespace qor::protocol::network::server {
 // naming it ("open", "set_option", "bind", "listen") and leaves the acceptor
 // as it left it.
 void Listen(boost::asio::ip::tcp::acceptor& acceptor, unsigned short port);
+
+// How long a server waits after a failed accept before it accepts again.
+inline constexpr std::chrono::milliseconds AcceptPause{100};
+
+// After a failed accept: whether accepting goes on (after AcceptPause). Only
+// a closed or cancelled acceptor (Stop) ends it; anything else, such as
+// EMFILE, ENFILE, ENOBUFS or ENOMEM, passes once descriptors or memory are
+// free again. `failures` counts the failures in a row: the first is logged
+// as an error, the rest at debug.
+bool AcceptFailed(boost::asio::ip::tcp::acceptor const& acceptor, boost::system::error_code const& error,
+                  unsigned& failures, qor::logging::Logger const& logger);
+
+// After an accept: logs the end of a run of failures and resets its count.
+void Accepted(unsigned& failures, qor::logging::Logger const& logger);
 
 // Closes the acceptor when it is open (a failure throws before any connection
 // is touched), then stops and drops every listed connection.

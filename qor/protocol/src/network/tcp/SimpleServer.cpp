@@ -2,6 +2,8 @@
 
 #include "network/server/Listen.h"
 
+#include <qor/logging/Logger.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
@@ -11,12 +13,20 @@
 
 namespace qor::protocol::network::tcp {
 
+namespace {
+
+qor::logging::Logger const logger{qor::logging::Name("qor.protocol.network.tcp.SimpleServer")};
+
+} // namespace
+
 Connection::Connection(Socket socket, boost::asio::io_context& context, Handler handler,
-                       ClosedNotice onClosed)
+                       std::chrono::steady_clock::duration readTimeout, ClosedNotice onClosed)
     : socket_(std::move(socket))
     , context_(context)
     , read_buffer_(std::make_shared<qor::container::Buffer>(std::vector<unsigned char>(RequestLimit)))
     , handler_(std::move(handler))
+    , read_timeout_(readTimeout)
+    , timer_(context)
     , on_closed_(std::move(onClosed))
 {
 }
@@ -28,9 +38,23 @@ void Connection::Start()
 
 void Connection::Read()
 {
+    // One limit for the whole request: an idle peer and one that trickles
+    // its bytes are closed alike.
+    timer_.expires_after(read_timeout_);
+    timer_.async_wait([self = shared_from_this()](boost::system::error_code const& error) {
+        // An expiry that completes together with the read is too late to count.
+        if (error || self->read_done_)
+            return;
+        self->timed_out_ = true;
+        self->Stop();
+    });
     boost::asio::async_read(
         socket_, boost::asio::buffer(read_buffer_->GetWritableData(), read_buffer_->GetSize()),
         [self = shared_from_this()](boost::system::error_code const&, std::size_t length) {
+            self->read_done_ = true;
+            self->timer_.cancel();
+            if (self->timed_out_)
+                return; // closed: a cut-short request is no request
             // A peer that ends its stream early has sent its whole request;
             // one that sent nothing is closed rather than kept forever.
             if (length == 0) {
@@ -39,7 +63,16 @@ void Connection::Read()
             }
             auto const* data = self->read_buffer_->GetData();
             auto request = std::make_shared<qor::container::Buffer>(std::vector<unsigned char>(data, data + length));
-            self->Write(self->handler_(std::move(request)));
+            std::shared_ptr<qor::container::Buffer> answer;
+            try {
+                answer = self->handler_(std::move(request));
+            } catch (...) {
+                // Closed here rather than posted: the exception leaves run(),
+                // and its caller may never run the context again.
+                self->Close();
+                throw;
+            }
+            self->Write(std::move(answer));
         });
 }
 
@@ -58,20 +91,27 @@ void Connection::Write(std::shared_ptr<qor::container::Buffer> answer)
 
 void Connection::Stop()
 {
-    boost::asio::post(context_, [self = shared_from_this()] {
-        if (!self->socket_.is_open())
-            return;
-        self->socket_.close();
-        if (self->on_closed_)
-            self->on_closed_(*self);
-    });
+    boost::asio::post(context_, [self = shared_from_this()] { self->Close(); });
 }
 
-SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate accept, Connection::Handler handler)
+void Connection::Close()
+{
+    if (!socket_.is_open())
+        return;
+    timer_.cancel();
+    socket_.close();
+    if (on_closed_)
+        on_closed_(*this);
+}
+
+SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate accept, Connection::Handler handler,
+                           std::chrono::steady_clock::duration readTimeout)
     : context_(context)
     , acceptor_(context)
     , accept_(std::move(accept))
     , handler_(std::move(handler))
+    , read_timeout_(readTimeout)
+    , pause_(context)
 {
 }
 
@@ -91,6 +131,8 @@ unsigned short SimpleServer::GetPort() const
 
 void SimpleServer::Stop()
 {
+    ++generation_;
+    pause_.cancel();
     server::Stop(acceptor_, mutex_, connections_);
 }
 
@@ -98,10 +140,14 @@ void SimpleServer::DoAccept()
 {
     acceptor_.async_accept([self = shared_from_this()](boost::system::error_code const& error,
                                                        Connection::Socket socket) {
-        if (error)
+        if (error) {
+            if (network::server::AcceptFailed(self->acceptor_, error, self->accept_failures_, logger))
+                self->PauseAccepting();
             return;
+        }
+        network::server::Accepted(self->accept_failures_, logger);
         auto connection = std::make_shared<Connection>(
-            std::move(socket), self->context_, self->handler_,
+            std::move(socket), self->context_, self->handler_, self->read_timeout_,
             [weak = std::weak_ptr<SimpleServer>(self)](Connection const& closed) {
                 if (auto server = weak.lock())
                     server->Forget(&closed);
@@ -112,6 +158,17 @@ void SimpleServer::DoAccept()
         }
         connection->Start();
         if (self->accept_())
+            self->DoAccept();
+    });
+}
+
+void SimpleServer::PauseAccepting()
+{
+    pause_.expires_after(network::server::AcceptPause);
+    // A Stop meanwhile ends the pause; one whose cancel came too late is told
+    // by the generation, so that a Listen after it keeps a single accept.
+    pause_.async_wait([self = shared_from_this(), generation = generation_](boost::system::error_code const& error) {
+        if (!error && self->generation_ == generation && self->acceptor_.is_open())
             self->DoAccept();
     });
 }

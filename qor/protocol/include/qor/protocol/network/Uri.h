@@ -24,7 +24,7 @@ public:
     // (no "://"), "stol" (a port without digits), std::out_of_range "stol"
     // and std::runtime_error "Failed to parse port: Port value N not
     // allowed" for a port outside 1 to 65535.
-    explicit Uri(std::string text);
+    Uri(std::string text);
 
     boost::string_view GetScheme() const noexcept { return View(scheme_); }
     // Empty unless the user information holds a ':'.

@@ -49,6 +49,22 @@ std::string Extension(std::string const& text)
     return dot == std::string::npos ? std::string() : part.substr(dot);
 }
 
+// Callers join a relative path to the base's place (a folder, a route), so
+// it is judged as printed: the extension may make a last ".." of its own, and
+// an empty segment collapses when joined, so it is no step down.
+Path Checked(Path relative)
+{
+    auto const printed = relative.ToString();
+    long depth = 0;
+    std::istringstream pieces(printed);
+    for (std::string piece; std::getline(pieces, piece, '/');) {
+        depth += piece == ".." ? -1 : piece.empty() || piece == "." ? 0 : 1;
+        if (depth < 0)
+            throw std::runtime_error("Relative path climbs above its base");
+    }
+    return relative;
+}
+
 [[noreturn]] void NoCommonRoot()
 {
     throw std::runtime_error("No commom root");
@@ -108,11 +124,11 @@ Path Path::Subpath(std::size_t start, std::size_t end) const
 Path Path::RelativeFrom(Path const& base) const
 {
     if (base.IsRoot())
-        return *this;
+        return Checked(*this);
     if (base.Size() > Size())
         NoCommonRoot();
     if (base.segments_ == segments_)
-        return Path({}, extension_);
+        return Checked(Path({}, extension_));
     if (base.segments_.empty())
         NoCommonRoot();
     auto const mismatch = std::mismatch(base.segments_.begin(), base.segments_.end(), segments_.begin());
@@ -120,19 +136,8 @@ Path Path::RelativeFrom(Path const& base) const
     if (shared == 0)
         NoCommonRoot();
 
-    Path relative(std::vector<std::string>(segments_.begin() + static_cast<long>(shared), segments_.end()),
-                  extension_);
-    // Callers join the result to the base's place (a folder, a route); a ".."
-    // must not lead them out of it. The last segment reads with its extension
-    // (".." itself is stored as an empty segment with the extension "..").
-    long depth = 0;
-    for (std::size_t i = 0; i < relative.Size(); ++i) {
-        auto const segment = i + 1 == relative.Size() ? relative.segments_[i] + extension_ : relative.segments_[i];
-        depth += segment == ".." ? -1 : segment == "." ? 0 : 1;
-        if (depth < 0)
-            throw std::runtime_error("Relative path climbs above its base");
-    }
-    return relative;
+    return Checked(Path(std::vector<std::string>(segments_.begin() + static_cast<long>(shared), segments_.end()),
+                        extension_));
 }
 
 std::string Path::ToString() const

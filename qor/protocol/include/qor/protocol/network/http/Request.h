@@ -81,6 +81,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Also reachable by its qualified name, not only through argument lookup.
+void swap(Request& a, Request& b) noexcept;
+
 // Writes the wire text. Nothing is written when the method is unknown
 // (std::invalid_argument from qor::type::ToString) or when the path or a
 // field holds CR or LF (std::invalid_argument).

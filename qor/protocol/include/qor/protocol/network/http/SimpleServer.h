@@ -1,28 +1,34 @@
 // SimpleServer: an HTTP/1.1 server on the caller's io_context that hands
 // each request to the handler registered for its exact target.
 //
-// The key of a request is its target without the first character ("/status"
+// The key of a request is its target without the leading slash ("/status"
 // is served by the handler of "status"; the query is part of the key; the
-// method plays no part). A target without a handler is answered 400 with a
-// text/html body naming the resource, HTML-escaped. A handler that throws is
+// method plays no part); a target that does not start with a slash matches
+// no handler. A target without a handler is answered 400 with a text/html
+// body naming the resource, HTML-escaped. A handler that throws is
 // answered 500 (unless it already answered) and the server goes on.
 // Requests are bounded by Beast's parser (header 8 KiB, body 1 MiB); a
 // request not complete within the read time-out closes its connection, and
 // closed connections leave the server's list.
 //
-// No thread, TLS or logging of its own. One mutex guards the connection list
+// No thread or TLS of its own. One mutex guards the connection list
 // and the handler map; it is held while a handler runs, so handlers of one
 // server run one at a time and must not call AddHandler or Stop. Listen,
 // Stop and the accepting must not run at the same time: call Listen and Stop
 // from the context's thread or while it does not run. The server must be
-// owned by a std::shared_ptr before Listen.
+// owned by a std::shared_ptr before Listen. A failed accept (out of
+// descriptors or memory) is logged and accepting resumes after a short
+// pause; only Stop ends it.
 #pragma once
 
 #include "qor/protocol/Export.h"
 #include "qor/protocol/network/http/Connection.h"
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/core/detail/string_view.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -55,6 +61,7 @@ public:
     server::Response Response404(server::Request request) const;
 
 private:
+    void PauseAccepting();
     void Dispatch(server::Request const& request, std::shared_ptr<Connection> const& connection);
     void Forget(Connection const* connection);
 
@@ -65,6 +72,10 @@ private:
     std::mutex mutex_;
     AcceptPredicate accept_;
     std::chrono::steady_clock::duration read_timeout_;
+    // Between a failed accept and the next; Stop counts a new generation.
+    boost::asio::steady_timer pause_;
+    std::uint64_t generation_ = 0;
+    unsigned accept_failures_ = 0;
 };
 
 } // namespace qor::protocol::network::http

@@ -8,7 +8,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -22,11 +25,15 @@ public:
     using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::any_io_executor>;
 
     static constexpr std::size_t RequestLimit = 1024;
+    static constexpr std::chrono::seconds DefaultReadTimeout{30};
 
     using ClosedNotice = std::function<void(Connection const&)>;
 
-    // `onClosed` runs once the socket has been closed.
-    Connection(Socket socket, boost::asio::io_context& context, Handler handler, ClosedNotice onClosed = {});
+    // A request not complete within `readTimeout` of the read's start closes
+    // the connection unanswered. `onClosed` runs once the socket has been
+    // closed.
+    Connection(Socket socket, boost::asio::io_context& context, Handler handler,
+               std::chrono::steady_clock::duration readTimeout = DefaultReadTimeout, ClosedNotice onClosed = {});
     Connection(Connection const&) = delete;
     Connection& operator=(Connection const&) = delete;
 
@@ -37,10 +44,16 @@ public:
     void Stop();
 
 private:
+    void Close();
+
     Socket socket_;
     boost::asio::io_context& context_;
     std::shared_ptr<qor::container::Buffer> read_buffer_;
     Handler handler_;
+    std::chrono::steady_clock::duration read_timeout_;
+    boost::asio::steady_timer timer_;
+    std::atomic<bool> read_done_{false};
+    std::atomic<bool> timed_out_{false};
     ClosedNotice on_closed_;
 };
 

@@ -56,7 +56,8 @@ public:
     // The segments after those shared with `base`, with this path's
     // extension. std::runtime_error "No commom root" when the first segments
     // differ or `base` is longer; "Relative path climbs above its base" when
-    // ".." segments would lead out of `base`.
+    // the printed result would lead out of `base` (empty segments count as
+    // no step, ".." as one up, also when the extension makes it).
     Path RelativeFrom(Path const& base) const;
 
     // "/", the segments joined by '/', the extension.
