@@ -5,9 +5,14 @@
 #include <halvoran/encryption/CryptographicSalt.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace Halvoran::Application::Core {
 namespace xts = Encryption::AES256XTS;
+
+namespace {
+constexpr char DAMAGED_ENVELOPE[] = "Encrypted data is incomplete or damaged";
+} // namespace
 
 AES256XTSEncryptedFileManager::AES256XTSEncryptedFileManager(std::shared_ptr<IFilesystem> filesystem)
     : BaseEncryptedFileManager(EncryptionType::Aes256, std::move(filesystem))
@@ -25,9 +30,21 @@ std::string AES256XTSEncryptedFileManager::EncryptData(std::string const& text) 
 
 std::string AES256XTSEncryptedFileManager::DecryptData(std::string const& content) const
 {
-    if (!Encryption::IsEncrypted(content))
+    std::string const prefix = Encryption::EncryptedDataPrefix();
+    std::string const suffix = Encryption::EncryptedDataSuffix();
+    bool const begins = content.starts_with(prefix);
+    bool const ends = content.ends_with(suffix);
+    if (!begins && !ends)
         return content;
-    std::string const value = DecryptPassKey(Encryption::ReadPassKeyFile());
+    // Without a pass key every envelope fails alike, whole or not.
+    std::string const record = Encryption::ReadPassKeyFile();
+    // One marker without the other, or a body the cipher never writes, is an
+    // envelope cut short or damaged on disk. Handed out as text it would look
+    // like a plain file with invalid content, and its user would replace it.
+    std::size_t const markers = prefix.size() + suffix.size();
+    if (!begins || !ends || content.size() <= markers || (content.size() - markers) % 16 != 0)
+        throw std::runtime_error(DAMAGED_ENVELOPE);
+    std::string const value = DecryptPassKey(record);
     Encryption::InitializationVector const iv = xts::GetInitializationVector();
     return xts::Decrypt(Encryption::UnwrapData(content), MakeDataEncryptionKey(value), iv);
 }

@@ -133,6 +133,47 @@ TEST_F(AES256XTSEncryptedFileManagerTest, ReadErrors)
     EXPECT_THROW(store->Read("damaged.json"), std::runtime_error);
 }
 
+// A file the store wrote and a failing disk cut short, or an envelope it
+// never writes, is an error to the reader: taken as plain text, it would
+// reach the caller as the settings themselves.
+TEST_F(AES256XTSEncryptedFileManagerTest, DamagedEnvelopeFailsTheRead)
+{
+    auto store = MakeStore();
+    store->SetEncryptionKey("secret");
+    store->Write("a.json", std::string(310, 'x'));
+    std::string const whole = ReadFile("a.json");
+    ASSERT_EQ(whole.size(), 380u);
+    std::string const prefix = enc::EncryptedDataPrefix();
+    std::string const suffix = enc::EncryptedDataSuffix();
+    std::string const cipher = enc::UnwrapData(whole);
+
+    struct Case {
+        char const* name;
+        std::string content;
+    } const cases[] = {
+        {"cut in the data", whole.substr(0, 190)},
+        {"cut in the end line", whole.substr(0, 364)},
+        {"last byte cut", whole.substr(0, 379)},
+        {"prefix alone", prefix},
+        {"end line lost", prefix + cipher},
+        {"begin line lost", cipher + suffix},
+        {"no whole block", prefix + cipher.substr(0, 319) + suffix},
+        {"no data", prefix + suffix},
+        {"markers sharing their line feed", prefix + suffix.substr(1)},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        WriteFile("damaged.json", row.content);
+        EXPECT_THROW(store->Read("damaged.json"), std::runtime_error);
+    }
+    // What the store writes still reads, plain text included.
+    EXPECT_EQ(store->Read("a.json"), std::string(310, 'x'));
+    store->Write("empty.json", "");
+    EXPECT_EQ(store->Read("empty.json"), "");
+    WriteFile("plain.json", "-----END ENCRYPTED DATA----- {}");
+    EXPECT_EQ(store->Read("plain.json"), "-----END ENCRYPTED DATA----- {}");
+}
+
 TEST_F(AES256XTSEncryptedFileManagerTest, NewUsageSaltLosesOldEnvelopes)
 {
     auto store = MakeStore();

@@ -89,21 +89,38 @@ TEST(Json, AddOptionalAttribute)
     AddOptionalAttribute<int>(object, "a", 2);
     EXPECT_EQ(object["a"], 1);
 
-    json null;
-    AddOptionalAttribute<std::string>(null, "a", "x");
-    EXPECT_EQ(null, json::parse(R"([["a","x"]])"));
+}
 
-    json array = json::array();
-    AddOptionalAttribute<bool>(array, "b", true);
-    EXPECT_EQ(array, json::parse(R"([["b",true]])"));
-
-    json number = 5;
-    try {
-        AddOptionalAttribute<int>(number, "a", 1);
-        FAIL() << "no exception";
-    } catch (json::type_error const& e) {
-        EXPECT_EQ(e.id, 308);
-        EXPECT_NE(std::string(e.what()).find("cannot use push_back() with number"), std::string::npos);
+// What a set value makes of each kind of target value.
+TEST(Json, AddOptionalAttributeTargets)
+{
+    struct Case {
+        char const* name;
+        json target;
+        char const* expected; // empty: type error 308
+    } const cases[] = {
+        {"null becomes an object", nullptr, R"({"k":1})"},
+        {"empty object", json::object(), R"({"k":1})"},
+        {"array gains the pair", json::array(), R"([["k",1]])"},
+        {"number", 5, ""},
+        {"string", "s", ""},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        json target = row.target;
+        if (*row.expected) {
+            AddOptionalAttribute<int>(target, "k", 1);
+            EXPECT_EQ(target, json::parse(row.expected));
+            continue;
+        }
+        try {
+            AddOptionalAttribute<int>(target, "k", 1);
+            FAIL() << "no exception";
+        } catch (json::type_error const& e) {
+            EXPECT_EQ(e.id, 308);
+            EXPECT_NE(std::string(e.what()).find("cannot use push_back() with " + std::string(row.target.type_name())),
+                      std::string::npos);
+        }
     }
 }
 

@@ -135,6 +135,15 @@ void NVRConfiguration::ReadSettingsFromFile()
             allValid = false;
         }
     }
+    // Not kept, but a malformed source list makes the file invalid all the same.
+    if (auto const sources = document.find("available_sources"); sources != document.end()) {
+        try {
+            RestfulNvrSettings settings;
+            from_json(nlohmann::json{{"available_sources", *sources}}, settings);
+        } catch (std::exception const&) {
+            allValid = false;
+        }
+    }
     CommitOwnValues();
     if (!allValid) {
         WriteSettingsToFile();

@@ -119,6 +119,69 @@ TEST_F(NvrSettingsTest, AFileTheStoreCannotReadIsKept)
     EXPECT_EQ(log->Records(), ReadFailedOnce());
 }
 
+// A settings file the store wrote, cut short by a failing disk or power,
+// holds the user's settings still: it is kept for a later read, not
+// replaced by the defaults.
+TEST_F(NvrSettingsTest, ATruncatedEncryptedFileIsKept)
+{
+    store->SetEncryptionKey("pass-key");
+    {
+        auto const written = Make(PATH);
+        written->SetRTSPServerConfig({64, 8});
+        written->SetWebSiteConfig({true});
+        written->CommitChanges();
+    }
+    std::string const whole = ReadFile(PATH);
+    for (std::size_t const size : {whole.size() / 2, whole.size() - 16, whole.size() - 1}) {
+        SCOPED_TRACE(size);
+        std::string const cut = whole.substr(0, size);
+        WriteFile(PATH, cut);
+        log = std::make_shared<store_testing::RecordingLog>();
+        store_testing::ScopedPlatformLog const fresh{log};
+        auto const configuration = Make(PATH);
+        EXPECT_EQ(ReadFile(PATH), cut);
+        EXPECT_EQ(configuration->RTSPServerConfig(), Rtsp());
+        EXPECT_FALSE(configuration->WebSiteConfig().enabled);
+        EXPECT_EQ(log->Records(), ReadFailedOnce());
+    }
+}
+
+// The source list is not kept, but a malformed one fails the read like any
+// other bad value: logged, and the file rewritten from memory.
+TEST_F(NvrSettingsTest, AMalformedSourceListIsRewritten)
+{
+    struct Case {
+        char const* sources;
+        bool valid;
+    } const cases[] = {
+        {"5", false},
+        {R"("x")", false},
+        {"{}", false},
+        {R"([{"address":5}])", false},
+        {"null", true},
+        {"[]", true},
+        {R"([{"address":"10.0.0.1"}])", true},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.sources);
+        std::string const text =
+            std::string(R"({"available_sources":)") + row.sources + R"(,"website_settings":{"enabled":true}})";
+        WriteFile(PATH, text);
+        log = std::make_shared<store_testing::RecordingLog>();
+        store_testing::ScopedPlatformLog const fresh{log};
+        auto const configuration = Make(PATH);
+        EXPECT_TRUE(configuration->WebSiteConfig().enabled);
+        EXPECT_FALSE(configuration->HasChanges());
+        if (row.valid) {
+            EXPECT_EQ(ReadFile(PATH), text);
+            EXPECT_TRUE(log->Records().empty());
+        } else {
+            EXPECT_EQ(ReadFile(PATH), ToJson(*configuration, nullptr, nullptr));
+            EXPECT_EQ(log->Records(), ReadFailedOnce());
+        }
+    }
+}
+
 TEST_F(NvrSettingsTest, CommitWritesThenCommitsAndRollbackRestores)
 {
     auto configuration = Make(PATH);

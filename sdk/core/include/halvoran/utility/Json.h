@@ -40,14 +40,18 @@ T GetAttributeIfPresent(nlohmann::json const& object, std::string const& name, T
     return defaultValue;
 }
 
-// Pushes {name, value} when value is set: an object gains the member (one
-// that exists keeps its old value), an array or null gains the pair as an
-// element; any other JSON type throws the library's type error 308.
+// Pushes {name, value} when value is set: an object, or null (made an
+// object first), gains the member (one that exists keeps its old value); an
+// array gains the pair as an element; any other JSON type throws the
+// library's type error 308.
 template <typename T>
 void AddOptionalAttribute(nlohmann::json& object, std::string const& name, std::optional<T> const& value)
 {
     if (!value)
         return;
+    // The library's push_back would make null an array of pairs.
+    if (object.is_null())
+        object = nlohmann::json::object();
     object.push_back({name, nlohmann::json(*value)});
 }
 

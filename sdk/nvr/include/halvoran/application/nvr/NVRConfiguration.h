@@ -3,11 +3,13 @@
 // storage, RTSP server and web-site settings, and keeps them in one JSON
 // file (the NVR settings document) through the encrypted file store.
 //
-// - Loading takes each setting of the file on its own: an invalid value is
-//   logged and keeps the value held before, the others are taken, and the
-//   file is then rewritten so it holds only valid values. A missing file,
-//   or a document that is no JSON object, is rewritten from memory; a file
-//   the store cannot read (a wrong key, say) is logged and left alone.
+// - Loading takes each setting of the file on its own: an invalid value (a
+//   malformed source list too, though the list is not kept) is logged and
+//   keeps the value held before, the others are taken, and the file is then
+//   rewritten so it holds only valid values. A missing file, or a document
+//   that is no JSON object, is rewritten from memory; a file the store
+//   cannot read (a wrong key, an encrypted file cut short) is logged and
+//   left alone.
 // - A commit with something to commit writes the file first; a failed
 //   write is logged and fails the commit, which then commits nothing.
 // - A storage setting set without keeping it pending is committed at once
