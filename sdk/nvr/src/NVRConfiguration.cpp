@@ -2,6 +2,7 @@
 
 #include <halvoran/application/core/LogRecord.h>
 #include <halvoran/application/nvr/NVRSettings.h>
+#include <halvoran/utility/JsonNesting.h>
 
 #include <boost/filesystem/operations.hpp>
 #include <nlohmann/json.hpp>
@@ -130,6 +131,8 @@ void NVRConfiguration::ReadSettingsFromFile()
             continue;
         }
         try {
+            // Wrapping the value copies it, and the copy recurses.
+            Utility::Json::CheckJsonNesting(*member, Utility::Json::MaxJsonNesting - 1);
             FromJson(nlohmann::json{{key, *member}}.dump(), *this);
         } catch (std::exception const&) {
             allValid = false;
@@ -138,6 +141,7 @@ void NVRConfiguration::ReadSettingsFromFile()
     // Not kept, but a malformed source list makes the file invalid all the same.
     if (auto const sources = document.find("available_sources"); sources != document.end()) {
         try {
+            Utility::Json::CheckJsonNesting(*sources, Utility::Json::MaxJsonNesting - 1);
             RestfulNvrSettings settings;
             from_json(nlohmann::json{{"available_sources", *sources}}, settings);
         } catch (std::exception const&) {

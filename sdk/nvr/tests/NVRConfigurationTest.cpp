@@ -182,6 +182,29 @@ TEST_F(NvrSettingsTest, AMalformedSourceListIsRewritten)
     }
 }
 
+TEST_F(NvrSettingsTest, ADeeplyNestedValueIsRewritten)
+{
+    // Deep enough to exhaust the stack in a copy, in a child process so that
+    // a crash fails this test alone.
+    std::string const deep = std::string(100000, '[') + std::string(100000, ']');
+    for (auto const* text : {"{\"website_settings\":@}", "{\"available_sources\":@}"}) {
+        SCOPED_TRACE(text);
+        std::string file = text;
+        file.replace(file.find('@'), 1, deep);
+        WriteFile(PATH, file);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                log = std::make_shared<store_testing::RecordingLog>();
+                store_testing::ScopedPlatformLog const fresh{log};
+                auto const configuration = Make(PATH);
+                bool const rewritten = ReadFile(PATH) == ToJson(*configuration, nullptr, nullptr);
+                std::_Exit(rewritten && log->Records() == ReadFailedOnce() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
 TEST_F(NvrSettingsTest, CommitWritesThenCommitsAndRollbackRestores)
 {
     auto configuration = Make(PATH);
