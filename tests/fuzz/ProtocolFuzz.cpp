@@ -3,11 +3,11 @@
 // request path with its query, and percent-escaped text. The first byte
 // picks the parser. Beyond not failing, a parsed response keeps a
 // three-digit code and exactly the bytes after its empty line as body; an
-// answered challenge writes no line of the server's making; an event has a
-// field and no field spans lines; a copied URI shows the same components
-// from its own text; decoding undoes encoding; a request path starts with
-// its own leading segments, and a path relative to a base never leads out of
-// it.
+// answered challenge (with the response's session cookie) writes no line of
+// the server's making; an event has a field and no field spans lines; a
+// copied URI shows the same components from its own text; decoding undoes
+// encoding; a request path starts with its own leading segments, and a path
+// relative to a base never leads out of it.
 #include <qor/container/Buffer.h>
 #include <qor/protocol/network/Uri.h>
 #include <qor/protocol/network/http/Authentication.h>
@@ -43,8 +43,26 @@ void ResponseHeader(std::string const& text)
     header.GetStatusLine();
     header.GetContentLength();
     header.GetFieldValues("Set-Cookie");
-    if (auto const challenge = header.GetField("WWW-Authenticate"))
-        http::authentication::ParseField(*challenge, "");
+    if (auto const challenge = header.GetField("WWW-Authenticate")) {
+        // The session cookie as the client takes it: the first Set-Cookie's
+        // value between "=" and ";".
+        boost::string_view cookie;
+        if (auto const cookies = header.GetFieldValues("Set-Cookie"); !cookies.empty()) {
+            auto const equals = cookies.front().find('=');
+            if (equals != boost::string_view::npos) {
+                cookie = cookies.front().substr(equals + 1);
+                cookie = cookie.substr(0, cookie.find(';'));
+            }
+        }
+        if (auto const scheme = http::authentication::ParseField(*challenge, cookie)) {
+            std::ostringstream wire;
+            try {
+                wire << scheme->CreateRequest(http::Request(http::request::Method::Get, "/", ""), "admin", "secret");
+            } catch (std::invalid_argument const&) {
+                __builtin_trap(); // a line break of the server's got past the parser
+            }
+        }
+    }
     for (auto const& [name, value] : header.GetFields())
         header.GetField(name);
 }
@@ -60,7 +78,7 @@ void Challenge(std::string const& text)
     try {
         wire << request;
     } catch (std::invalid_argument const&) {
-        return; // a value holding CR or LF is refused whole
+        __builtin_trap(); // ParseField refuses values holding CR or LF
     }
     // The request line, one line per field and the empty line.
     std::size_t lines = 0;

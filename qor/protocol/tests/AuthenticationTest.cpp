@@ -223,6 +223,24 @@ TEST(Authentication, RefusedChallengesAndCredentials)
     EXPECT_EQ(testing_support::MessageOf<std::invalid_argument>([] { ParseField("digest realm=x", ""); }),
               "Failed to convert string into a flag: digest");
     EXPECT_THROW(ParseField(" realm=x", ""), std::out_of_range);
+    // A line break from the server would start a field of its making.
+    struct Case {
+        char const* challenge;
+        char const* session;
+        char const* error;
+    };
+    Case const lineBreaks[] = {
+        {"Digest realm=\"r\", nonce=\"n\nInjected: yes\"", "", "Line break in the challenge's nonce"},
+        {"Digest realm=\"r\rInjected: yes\", nonce=\"n\"", "", "Line break in the challenge's realm"},
+        {"Digest realm=\"r\", nonce=\"n\", opaque=\"o\\\nx\"", "", "Line break in the challenge's opaque"},
+        {"Basic realm=a\rb", "", "Line break in the challenge's realm"},
+        {"Digest realm=\"r\", nonce=\"n\"", "s\nInjected: yes", "Line break in the session cookie"},
+    };
+    for (auto const& row : lineBreaks) {
+        SCOPED_TRACE(row.challenge);
+        EXPECT_EQ(testing_support::MessageOf<std::invalid_argument>([&] { ParseField(row.challenge, row.session); }),
+                  row.error);
+    }
     EXPECT_EQ(testing_support::MessageOf<std::out_of_range>([&] { create({{"nonce", "n"}}); }), "map::at");
     EXPECT_EQ(testing_support::MessageOf<std::out_of_range>([&] { create({{"realm", "r"}}); }), "map::at");
     EXPECT_EQ(testing_support::MessageOf<std::runtime_error>(

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
@@ -21,6 +23,8 @@
 #include <mutex>
 #include <fstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace qor::protocol::network::http {
 namespace {
@@ -212,6 +216,9 @@ TEST(ClientResponses, BodiesThatContentLengthDoesNotDelimitAreErrors)
          "Error reading response: the body ended after 3 of 10 bytes", ""},
         {"ended by the close", "HTTP/1.1 200 OK\r\n\r\nuntil the end",
          "Error reading response: The body is not delimited by Content-Length", ""},
+        {"repeated length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5\r\n\r\nhello", "", "hello"},
+        {"differing lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 10\r\n\r\nhelloworld",
+         "Error reading response: Conflicting Content-Length values: 5 and 10", ""},
         {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n",
          "Error reading response: Invalid Content-Length: -1", ""},
         {"beyond 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
@@ -220,6 +227,14 @@ TEST(ClientResponses, BodiesThatContentLengthDoesNotDelimitAreErrors)
          "Error reading response: Content-Length 4294967296 is above the limit", ""},
         {"not a response", "garbage\r\n\r\n", "Error reading response: Status code could not be converted", ""},
         {"closed before a byte", "", "End of file", ""},
+        {"401 with a line break in the challenge",
+         "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n\nInjected: yes\"\r\n"
+         "Content-Length: 0\r\n\r\n",
+         "Error reading response: Line break in the challenge's nonce", ""},
+        {"401 with a line break in the cookie",
+         "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n"
+         "Set-Cookie: session=a\nInjected: yes; Path=/\r\nContent-Length: 0\r\n\r\n",
+         "Error reading response: Line break in the session cookie", ""},
         {"401 without a challenge", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n",
          "Error reading response: Unable to determine authentication type", ""},
     };
@@ -250,6 +265,48 @@ TEST(ClientResponses, SilentServerTimesOutOnce)
     auto const outcomes = Exchange(context, client, Get("/"));
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].error, "A timeout has occurred");
+}
+
+// Resident memory of this process, in bytes.
+std::size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST(ClientResponses, AnnouncedBodyCostsNoMemoryBeforeItArrives)
+{
+    // Announces 256 MiB, sends three bytes and falls silent until the client
+    // has gone.
+    boost::asio::io_context serverContext;
+    tcp::acceptor acceptor(serverContext, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    std::thread server([&] {
+        tcp::socket socket(serverContext);
+        acceptor.accept(socket);
+        std::string bytes;
+        boost::system::error_code error;
+        boost::asio::read_until(socket, boost::asio::dynamic_buffer(bytes), "\r\n\r\n", error);
+        boost::asio::write(socket,
+                           boost::asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 268435456\r\n\r\nabc")),
+                           error);
+        char byte = 0;
+        boost::asio::read(socket, boost::asio::buffer(&byte, 1), error);
+    });
+    boost::asio::io_context context;
+    Client client("127.0.0.1", acceptor.local_endpoint().port(), context, std::chrono::seconds(2));
+    auto const before = ResidentBytes();
+    std::size_t during = 0;
+    boost::asio::steady_timer sample(context, std::chrono::milliseconds(1000));
+    sample.async_wait([&](boost::system::error_code const&) { during = ResidentBytes(); });
+    auto const outcomes = Exchange(context, client, Get("/"));
+    server.join();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].error, "A timeout has occurred");
+    ASSERT_GT(during, 0u);
+    EXPECT_LT(during, before + (32u << 20)) << "resident " << before << " bytes before, " << during << " while reading";
 }
 
 TEST(ClientResponses, UnwritableRequestThrowsAtSend)

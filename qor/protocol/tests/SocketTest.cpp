@@ -246,6 +246,32 @@ TEST(TcpSocket, RestartAfterATimeOutHearsNothingOfTheOldAttempt)
     EXPECT_EQ(socket->events, (Events{"connect", "error:A timeout has occurred", "connect"}));
 }
 
+TEST(TcpSocket, StartFromInsideATimeOutReportGoesAhead)
+{
+    boost::asio::io_context context;
+    // A backlog of 0 holding one connection: the next SYN is dropped, so a
+    // connect to it hangs.
+    tcp::acceptor full(context);
+    full.open(tcp::v4());
+    full.bind(tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    full.listen(0);
+    tcp::socket waiting(context);
+    waiting.connect(full.local_endpoint());
+    tcp::acceptor accepting(context, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    auto const port = accepting.local_endpoint().port();
+
+    auto socket = MakePlain(context, 1);
+    socket->next = [port](Recorder& self, std::string const& event) {
+        if (event == "error:A timeout has occurred")
+            self.Start("127.0.0.1", port); // inside the report
+        else if (event == "connect")
+            self.Close();
+    };
+    socket->Start("127.0.0.1", full.local_endpoint().port());
+    RunFor(context);
+    EXPECT_EQ(socket->events, (Events{"error:A timeout has occurred", "connect"}));
+}
+
 TEST(TcpSocket, RestartLeavesUnreadAndUnwrittenBytesBehind)
 {
     boost::asio::io_context serverContext;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -52,10 +53,11 @@ private:
 
 // A client whose events and errors land in two lists.
 struct Follower {
-    explicit Follower(boost::asio::io_context& context, std::size_t limit = Client::DefaultEventLimit)
+    explicit Follower(boost::asio::io_context& context, std::size_t limit = Client::DefaultEventLimit,
+                      std::chrono::seconds timeout = Client::DefaultTimeout)
         : client(
               context, [this](ServerSentEvent event) { OnEvent(std::move(event)); },
-              [this](std::string const& error) { errors.push_back(error); }, limit)
+              [this](std::string const& error) { errors.push_back(error); }, limit, timeout)
     {
     }
     void OnEvent(ServerSentEvent event)
@@ -207,6 +209,36 @@ TEST(SseClient, ConnectFailuresAndRefusals)
     RunFor(context);
     EXPECT_NO_THROW(connected.get());
     EXPECT_EQ(follower.errors, Events{"Connection refused"});
+}
+
+TEST(SseClient, ConnectAndHeaderAreTimedButAQuietStreamIsNot)
+{
+    using boost::asio::ip::tcp;
+    boost::asio::io_context context;
+    // Connections wait in the backlog: connected, never answered.
+    tcp::acceptor silent(context, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    // A backlog of 0 holding one connection: a connect to it hangs.
+    tcp::acceptor full(context);
+    full.open(tcp::v4());
+    full.bind(tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    full.listen(0);
+    tcp::socket waiting(context);
+    waiting.connect(full.local_endpoint());
+    for (auto const port : {silent.local_endpoint().port(), full.local_endpoint().port()}) {
+        SCOPED_TRACE(port == silent.local_endpoint().port() ? "no header" : "no connect");
+        Follower follower(context, Client::DefaultEventLimit, std::chrono::seconds(1));
+        auto connected = follower.client.Connect("127.0.0.1", port, "/");
+        RunFor(context, std::chrono::seconds(3));
+        EXPECT_EQ(connected.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        EXPECT_EQ(follower.errors, Events{"A timeout has occurred"});
+    }
+
+    EventServer server;
+    Follower follower(context, Client::DefaultEventLimit, std::chrono::seconds(1));
+    follower.client.Connect("127.0.0.1", server.Port(), "/quiet"); // 2 s between its events
+    RunFor(context);
+    EXPECT_EQ(follower.events, (Events{"data=one", "data=two"}));
+    EXPECT_EQ(follower.errors, Events{});
 }
 
 TEST(SseClient, ExceptionFromTheErrorCallbackReachesTheFuture)

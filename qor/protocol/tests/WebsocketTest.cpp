@@ -170,6 +170,25 @@ TEST(Websocket, ConnectFailureIsReported)
     EXPECT_EQ(peer->events, (Events{"error:Connection refused"}));
 }
 
+TEST(Websocket, ProtocolViolationOfASilentPeerIsReportedAndDropped)
+{
+    NodeWebsocket node;
+    boost::asio::io_context context;
+    auto const peer = MakePlain(context);
+    peer->next = [](Peer& self, std::string const& event) {
+        if (event == "connect")
+            self.Read();
+        else if (event.starts_with("read:["))
+            self.Write(MakeBuffer("invalid"));
+    };
+    peer->Connect("127.0.0.1", node.Port(), "/", {});
+    // The closing handshake that the violation starts waits 15 s for a peer
+    // that never answers it.
+    RunFor(context, std::chrono::seconds(25));
+    ASSERT_EQ(peer->events.size(), 4u);
+    EXPECT_EQ(peer->events.back(), "error:The WebSocket frame payload was not valid utf8");
+}
+
 TEST(Websocket, KeepAlivePingsAndTheMessageLimit)
 {
     NodeWebsocket node;
@@ -178,18 +197,22 @@ TEST(Websocket, KeepAlivePingsAndTheMessageLimit)
     auto const peer = MakePlain(context);
     peer->next = [&](Peer& self, std::string const& event) {
         if (event == "connect") {
-            self.SetTimeout(std::chrono::seconds(1));
+            self.SetTimeout(std::chrono::seconds(2));
             self.Read();
         } else if (event.starts_with("read:[")) {
-            // Idle for several half-limits: pings keep the connection open.
-            idle.expires_after(std::chrono::milliseconds(2500));
+            // Idle for several half-limits and past the limit: pings keep the
+            // connection open.
+            idle.expires_after(std::chrono::milliseconds(3000));
             idle.async_wait([&](auto) { self.Write(MakeBuffer("pings")); });
         } else if (event.starts_with("read:pings")) {
+            // On a loaded machine the burst may take longer than the idle
+            // limit to begin; it is the message limit that must end it.
+            self.SetTimeout(std::chrono::seconds(60));
             self.Write(MakeBuffer("burst 1 " + std::to_string((16 << 20) + 1)));
         }
     };
     peer->Connect("127.0.0.1", node.Port(), "/", {});
-    RunFor(context, std::chrono::seconds(20));
+    RunFor(context, std::chrono::seconds(60));
     ASSERT_EQ(peer->events.size(), 6u);
     EXPECT_EQ(std::ranges::count(peer->events, "write"), 2);
     auto const pings = std::ranges::find_if(peer->events, [](auto const& e) { return e.starts_with("read:pings"); });

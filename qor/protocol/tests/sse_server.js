@@ -7,6 +7,7 @@
 //   /invalid                           a block without a known field, then an event
 //   /big?size=<n>                      one event with n bytes of data
 //   /hold                              one event, a second after 200 ms, then the end
+//   /quiet                             one event, a second after 2 s, then the end
 //   /request                           one event per line of the request's header
 'use strict';
 const http = require('http');
@@ -69,6 +70,11 @@ async function handle(req, res) {
     res.writeHead(200, type);
     res.write('data: one\n\n');
     await sleep(200);
+    res.end('data: two\n\n');
+  } else if (url.pathname === '/quiet') {
+    res.writeHead(200, type);
+    res.write('data: one\n\n');
+    await sleep(2000);
     res.end('data: two\n\n');
   } else if (url.pathname === '/request') {
     res.writeHead(200, type);

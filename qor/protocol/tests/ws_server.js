@@ -9,6 +9,8 @@
 //   "frames <n> <size>" the same as ready-made frames in one socket write,
 //            so that the server costs the client's benchmark little
 //   "pings"  answers "pings <n>", the number of pings the client sent
+//   "invalid" sends a text frame that is not UTF-8, then reads nothing
+//            more and keeps the connection open
 const fs = require('fs');
 const { WebSocketServer } = require('ws');
 
@@ -51,6 +53,10 @@ wss.on('connection', (ws, req) => {
       return ws.ping('p1');
     }
     if (text === 'pings') return ws.send('pings ' + pings);
+    if (text === 'invalid') {
+      ws._socket.write(Buffer.from([0x81, 0x02, 0xff, 0xfe]));
+      return ws._socket.pause(); // the client's close frame stays unread
+    }
     if (text.startsWith('frames ')) {
       const [, n, size] = text.split(' ').map(Number);
       return ws._socket.write(Frames(n, size));

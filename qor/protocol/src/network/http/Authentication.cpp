@@ -293,6 +293,15 @@ std::shared_ptr<Authentication> ParseField(boost::string_view wwwAuthenticate, b
 
     auto parameters = space == boost::string_view::npos ? std::map<std::string, std::string>()
                                                         : SplitParameters(wwwAuthenticate.substr(space + 1));
+    // Values go into the Authorization and Cookie fields: a line break from
+    // the server would start a field of its making.
+    auto const hasLineBreak = [](boost::string_view text) { return text.find_first_of("\r\n") != text.npos; };
+    for (auto const& [name, value] : parameters) {
+        if (hasLineBreak(value))
+            throw std::invalid_argument("Line break in the challenge's " + name);
+    }
+    if (hasLineBreak(session))
+        throw std::invalid_argument("Line break in the session cookie");
     switch (type) {
     case Authentication::Type::Basic:
         return std::make_shared<Basic>(std::move(parameters));

@@ -51,6 +51,16 @@ bool IsSetCookie(boost::string_view name)
     return boost::beast::iequals(name, boost::string_view("Set-Cookie"));
 }
 
+// Trimmed as the field container trims values.
+boost::string_view TrimmedValue(boost::string_view value)
+{
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+    return value;
+}
+
 } // namespace
 
 Header Header::Parse(std::shared_ptr<qor::container::Buffer> buffer)
@@ -80,10 +90,19 @@ Header Header::Parse(std::shared_ptr<qor::container::Buffer> buffer)
         auto const name = line.substr(0, colon);
         auto const value = line.substr(colon + 1);
         // The container trims the value. Every cookie counts; for any other name the last line wins.
-        if (IsSetCookie(name))
+        if (IsSetCookie(name)) {
             fields.insert(name, value);
-        else
-            fields.set(name, value);
+            continue;
+        }
+        // Two different lengths leave the body's end unknown: a response
+        // smuggled behind it or a truncated one.
+        if (boost::beast::iequals(name, boost::string_view("Content-Length"))) {
+            auto const earlier = fields.find(name);
+            if (earlier != fields.end() && earlier->value() != TrimmedValue(value))
+                throw std::invalid_argument("Conflicting Content-Length values: " + std::string(earlier->value())
+                                            + " and " + std::string(TrimmedValue(value)));
+        }
+        fields.set(name, value);
     }
     return Header(std::make_unique<Impl>(std::move(buffer), statusCode, statusLine, std::move(fields)));
 }

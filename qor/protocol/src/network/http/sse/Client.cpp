@@ -7,6 +7,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -43,11 +44,13 @@ std::string HostField(boost::asio::ip::address const& address)
 class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
 public:
     Impl(boost::asio::io_context& context, std::function<void(ServerSentEvent)> onEvent,
-         std::function<void(std::string const&)> onError, std::size_t eventLimit)
+         std::function<void(std::string const&)> onError, std::size_t eventLimit, std::chrono::seconds timeout)
         : on_event_(std::move(onEvent))
         , on_error_(std::move(onError))
         , socket_(context)
         , events_(eventLimit)
+        , timeout_(timeout)
+        , timer_(context)
     {
         parser_.body_limit(boost::none);
     }
@@ -72,6 +75,7 @@ public:
         request_.set(beast::http::field::user_agent, BOOST_BEAST_VERSION_STRING);
 
         tcp::endpoint const endpoint(ip, port);
+        StartTimeout();
         boost::system::error_code error;
         if (!socket_.is_open())
             socket_.open(endpoint.protocol(), error);
@@ -87,13 +91,36 @@ public:
     void Disconnect()
     {
         stopped_ = true;
+        timer_.cancel();
         socket_.close();
     }
 
 private:
+    // Until the response header is in: a peer that accepts and never answers
+    // would otherwise hold the client for good. A quiet stream after the
+    // header is allowed.
+    void StartTimeout()
+    {
+        auto const now = std::chrono::steady_clock::now();
+        auto const room = std::chrono::steady_clock::time_point::max() - now;
+        timer_.expires_at(timeout_ >= room ? std::chrono::steady_clock::time_point::max() : now + timeout_);
+        timer_.async_wait([self = shared_from_this()](boost::system::error_code const& error) {
+            if (error || self->stopped_ || self->header_read_)
+                return;
+            // The aborted step stays silent: this is the stream's one report.
+            self->timed_out_ = true;
+            self->Stop("A timeout has occurred");
+        });
+    }
+
     void OnConnect(boost::system::error_code const& error)
     {
+        if (timed_out_) {
+            connected_.set_value();
+            return;
+        }
         if (error) {
+            timer_.cancel();
             try {
                 Report(error.message());
             } catch (std::exception const&) {
@@ -112,6 +139,8 @@ private:
 
     void OnWrite(boost::system::error_code const& error)
     {
+        if (timed_out_)
+            return;
         if (error) {
             Stop(error.message());
             return;
@@ -125,6 +154,10 @@ private:
 
     void OnHeader(boost::system::error_code const& error)
     {
+        if (timed_out_)
+            return;
+        header_read_ = true;
+        timer_.cancel();
         if (error) {
             Stop(error.message());
             return;
@@ -184,6 +217,7 @@ private:
     void Stop(std::string const& error)
     {
         stopped_ = true;
+        timer_.cancel();
         boost::system::error_code ignored;
         socket_.close(ignored);
         Report(error);
@@ -205,12 +239,17 @@ private:
     beast::http::response_parser<beast::http::buffer_body> parser_;
     // Where each read puts the body bytes it decodes.
     std::array<char, 16 * 1024> body_;
+    std::chrono::seconds timeout_;
+    boost::asio::steady_timer timer_;
     bool stopped_ = false;
+    bool header_read_ = false;
+    bool timed_out_ = false;
 };
 
 Client::Client(boost::asio::io_context& context, std::function<void(ServerSentEvent)> onEvent,
-               std::function<void(std::string const& message)> onError, std::size_t eventLimit)
-    : impl_(std::make_shared<Impl>(context, std::move(onEvent), std::move(onError), eventLimit))
+               std::function<void(std::string const& message)> onError, std::size_t eventLimit,
+               std::chrono::seconds timeout)
+    : impl_(std::make_shared<Impl>(context, std::move(onEvent), std::move(onError), eventLimit, timeout))
 {
 }
 

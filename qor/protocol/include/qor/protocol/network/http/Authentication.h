@@ -104,7 +104,10 @@ private:
 
 // The scheme of a WWW-Authenticate value: Basic, Digest, or null for "None".
 // Throws std::runtime_error "Unexpected value for WWW-Authenticate" for an
-// empty value, and what qor::type::FromString throws for an unknown scheme.
+// empty value, what qor::type::FromString throws for an unknown scheme, and
+// std::invalid_argument when a parameter's value or the session holds CR or
+// LF ("Line break in the challenge's " and the name, "Line break in the
+// session cookie").
 QOR_PROTOCOL_API std::shared_ptr<Authentication> ParseField(boost::string_view wwwAuthenticate,
                                                             boost::string_view session);
 

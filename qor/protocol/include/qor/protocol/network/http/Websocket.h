@@ -16,9 +16,11 @@
 // object inactive (a failed TCP connect and a time-out are reported without
 // that). Close sends the normal close code on an upgraded connection and
 // drops one that is still being set up; a time-out drops the connection, so
-// nothing that hangs keeps it. An inactive object reads, writes and closes
-// nothing, and what Close or a time-out aborted stays unreported; a new
-// connection needs a new object.
+// nothing that hangs keeps it. A closing handshake, also the one that a
+// protocol violation of the peer starts, waits at most 15 seconds for the
+// peer to close its side; a violation is then reported by its cause. An
+// inactive object reads, writes and closes nothing, and what Close or a
+// time-out aborted stays unreported; a new connection needs a new object.
 //
 // No thread of its own: every step runs on one strand of the context, so any
 // number of threads may run it and call Connect, Read, Write, Close,
@@ -40,11 +42,14 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/core/rate_policy.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <boost/beast/websocket/teardown.hpp>
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,6 +57,73 @@
 #include <variant>
 
 namespace qor::protocol::network::http {
+
+namespace detail {
+
+// How long the teardown after a closing handshake may wait for the peer
+// to close its side: as long as any other step.
+inline constexpr std::chrono::seconds TeardownLimit{15};
+
+// Beast's unlimited rate policy under a name of this namespace, so that
+// argument lookup finds the bounded teardowns below for the streams of
+// Websocket<T>.
+class BoundedTeardown {
+    friend class boost::beast::rate_policy_access;
+    static constexpr std::size_t All = (std::numeric_limits<std::size_t>::max)();
+    std::size_t available_read_bytes() const noexcept { return All; }
+    std::size_t available_write_bytes() const noexcept { return All; }
+    void transfer_read_bytes(std::size_t) const noexcept {}
+    void transfer_write_bytes(std::size_t) const noexcept {}
+    void on_timer() const noexcept {}
+};
+
+template <typename Executor>
+using TcpStream = boost::beast::basic_stream<boost::asio::ip::tcp, Executor, BoundedTeardown>;
+
+// Beast's teardown (after a close frame, also the one it sends on a protocol
+// violation) waits for the peer to close its side, however long that takes.
+// This runs `teardown` for at most TeardownLimit, then drops the connection,
+// and always completes with success: the operation that closed then reports
+// why it closed, not how the teardown ended.
+template <typename Socket, typename Teardown, typename Handler>
+void TeardownWithin(Socket& socket, Teardown teardown, Handler&& handler)
+{
+    auto const done = std::make_shared<bool>(false);
+    auto const timer = std::make_shared<boost::asio::steady_timer>(socket.get_executor(), TeardownLimit);
+    // While the teardown is pending, the operation that holds the socket's
+    // owner is too: the socket is alive whenever `done` is false.
+    timer->async_wait([done, &socket](boost::system::error_code const& error) {
+        boost::system::error_code ignored;
+        if (!error && !*done)
+            socket.close(ignored);
+    });
+    teardown([done, timer, handler = std::forward<Handler>(handler)](boost::system::error_code const&) mutable {
+        *done = true;
+        timer->cancel();
+        std::move(handler)(boost::system::error_code{});
+    });
+}
+
+template <typename Executor, typename Handler>
+void async_teardown(boost::beast::role_type role, TcpStream<Executor>& stream, Handler&& handler)
+{
+    auto& socket = stream.socket();
+    TeardownWithin(socket, [role, &socket](auto&& done) {
+        using boost::beast::websocket::async_teardown;
+        async_teardown(role, socket, std::forward<decltype(done)>(done));
+    }, std::forward<Handler>(handler));
+}
+
+template <typename Executor, typename Handler>
+void async_teardown(boost::beast::role_type role, boost::beast::ssl_stream<TcpStream<Executor>>& stream,
+                    Handler&& handler)
+{
+    TeardownWithin(boost::beast::get_lowest_layer(stream).socket(), [role, &stream](auto&& done) {
+        boost::beast::async_teardown(role, stream, std::forward<decltype(done)>(done));
+    }, std::forward<Handler>(handler));
+}
+
+} // namespace detail
 
 template <typename T>
 class Websocket {
@@ -107,7 +179,7 @@ private:
     // Every I/O object names the strand's own type: a type-erased executor
     // would be copied and destroyed on each step of every read.
     using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
-    using TcpStream = boost::beast::basic_stream<boost::asio::ip::tcp, Strand>;
+    using TcpStream = detail::TcpStream<Strand>;
     using PlainStream = boost::beast::websocket::stream<TcpStream>;
     using TlsStream = boost::beast::websocket::stream<boost::beast::ssl_stream<TcpStream>>;
 

@@ -13,7 +13,7 @@
 // reports "A timeout has occurred" and the aborted operation stays silent.
 // Start begins a new attempt, whose first failure is reported again; nothing
 // of an earlier attempt (a late completion, unread or unwritten bytes)
-// reaches it.
+// reaches it. It may be called from inside any report, a time-out's too.
 //
 // No thread, strand or lock of its own: every step runs on the io_context
 // given at construction, so the context must be run by one thread or T must
@@ -76,8 +76,9 @@ public:
     virtual void OnError(std::string const& error);
 
     void Write(std::shared_ptr<qor::container::Buffer> buffer);
-    // Exactly `size` bytes. A read while another is in flight makes the
-    // context's run throw std::runtime_error "Read queueing is not permitted!".
+    // Exactly `size` bytes; memory grows with the bytes that arrive, not with
+    // `size`. A read while another is in flight makes the context's run throw
+    // std::runtime_error "Read queueing is not permitted!".
     void Read(std::size_t size);
     // Up to and including the first `delimiter` that arrives from the network;
     // reports an error when `limit` bytes gather without it.

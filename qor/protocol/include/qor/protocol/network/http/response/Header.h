@@ -32,8 +32,10 @@ public:
     // empty"), a line not ended by CR LF or a missing empty line ("Parse
     // error in the CLRF in the status line: " or "... in the headers: " and
     // the text), a field line without ':' ("Parse error in the header
-    // fields: " and the text) and a status code that is not a number from
-    // 100 to 999 ("Status code could not be converted: " and the reason).
+    // fields: " and the text), a status code that is not a number from 100
+    // to 999 ("Status code could not be converted: " and the reason) and
+    // Content-Length lines of different values ("Conflicting Content-Length
+    // values: " and the two).
     static Header Parse(std::shared_ptr<qor::container::Buffer> buffer);
 
     explicit Header(std::unique_ptr<Impl> impl) noexcept;

@@ -13,8 +13,10 @@
 // stream: a failed connect, write or read (also Disconnect's abort of the
 // pending read), a block that FromBuffer refuses ("Invalid data"), an event
 // over the limit, or an exception from the event callback (the last three
-// also disconnect). The end of the body ends the stream without a report.
-// There is no name resolution, TLS, timer or reconnection.
+// also disconnect), or a connect and response header that took longer than
+// `timeout` ("A timeout has occurred", also disconnects; a quiet stream after
+// the header is allowed). The end of the body ends the stream without a
+// report. There is no name resolution, TLS or reconnection.
 //
 // No lock: run the context on one thread, or keep Connect and Disconnect from
 // running beside the client's handlers, in which both callbacks run.
@@ -26,6 +28,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <future>
@@ -39,10 +42,12 @@ public:
     class Impl;
 
     static constexpr std::size_t DefaultEventLimit = 8u << 20;
+    static constexpr std::chrono::seconds DefaultTimeout{30};
 
     // Does nothing on the network yet; either callback may be empty.
     Client(boost::asio::io_context& context, std::function<void(ServerSentEvent)> onEvent,
-           std::function<void(std::string const& message)> onError, std::size_t eventLimit = DefaultEventLimit);
+           std::function<void(std::string const& message)> onError, std::size_t eventLimit = DefaultEventLimit,
+           std::chrono::seconds timeout = DefaultTimeout);
     Client(Client const&) = delete;
     Client& operator=(Client const&) = delete;
     ~Client();

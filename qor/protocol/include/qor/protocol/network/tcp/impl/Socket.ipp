@@ -152,8 +152,9 @@ void Socket<T>::StartTimeout()
     timer_.async_wait([self = Self(), generation](boost::system::error_code const& error) {
         if (error || generation != self->timer_generation_)
             return;
-        self->Report("A timeout has occurred");
+        // Closed before the report: a Start from OnError must not be undone.
         self->Close();
+        self->Report("A timeout has occurred");
     });
 }
 
@@ -241,11 +242,15 @@ void Socket<T>::DoRead(std::size_t size)
     }
     reading_ = true;
     exact_read_ = true;
-    read_buffer_.resize(size - carry_over_.size());
+    read_buffer_.clear();
+    auto const missing = size - carry_over_.size();
     StartTimeout();
+    // The buffer grows with what arrives, a bounded step at a time: a peer
+    // that announces much and sends little costs little.
     std::visit(
         [&](auto& stream) {
-            boost::asio::async_read(stream, boost::asio::buffer(read_buffer_),
+            boost::asio::async_read(stream, boost::asio::dynamic_buffer(read_buffer_, missing),
+                                    boost::asio::transfer_exactly(missing),
                                     [self = Self(), attempt = attempt_](boost::system::error_code const& error,
                                                                         std::size_t length) {
                                         if (self->DropStaleRead(attempt))
