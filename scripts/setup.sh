@@ -18,7 +18,7 @@ packages=(
   ifupdown
   valgrind
   socat netcat-openbsd nginx-light apache2 wrk iproute2 util-linux curl python3
-  tzdata mount
+  tzdata mount time
 )
 # Node.js runs the reference peers of several tests. A machine that already
 # has it (with npm, as the NodeSource build ships it) keeps it: Debian's npm

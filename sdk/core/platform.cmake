@@ -23,3 +23,6 @@ if(TARGET nvrlink_core_platform_test)
   # The platform's private state, to publish a test log.
   target_include_directories(nvrlink_core_platform_test PRIVATE src)
 endif()
+
+# Shares file-local names with a neighbour, so a unity build compiles it alone.
+set_source_files_properties(src/QzPlatformFileStream.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -22,3 +22,6 @@ project_add_test(nvrlink_host_timesystem_test
 if(TARGET nvrlink_host_timesystem_test)
   target_include_directories(nvrlink_host_timesystem_test PRIVATE ../core/tests ../core/src)
 endif()
+
+# Shares file-local names with a neighbour, so a unity build compiles it alone.
+set_source_files_properties(src/QzPlatformSystemConfiguration.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

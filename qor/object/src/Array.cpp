@@ -175,7 +175,7 @@ std::shared_ptr<Object> Array<Base>::Pop(unsigned long index)
 template class Array<Object>;
 
 namespace {
-Registration<Array<Object>> const registration(registry::Get());
+Registration<Array<Object>> const arrayRegistration(registry::Get());
 }
 
 } // namespace qor::object

@@ -121,7 +121,7 @@ std::shared_ptr<Object> Dictionary<Base>::Pop(std::string const& key)
 template class Dictionary<Object>;
 
 namespace {
-Registration<Dictionary<Object>> const registration(registry::Get());
+Registration<Dictionary<Object>> const dictionaryRegistration(registry::Get());
 }
 
 } // namespace qor::object

@@ -38,7 +38,7 @@ bool Enum<Base>::EqualTo(Object const& other) const
 template class Enum<Object>;
 
 namespace {
-Registration<Enum<Object>> const registration(registry::Get());
+Registration<Enum<Object>> const enumRegistration(registry::Get());
 }
 
 } // namespace qor::object

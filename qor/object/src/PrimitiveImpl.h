@@ -38,11 +38,17 @@ bool Primitive<T, Base>::EqualTo(Object const& other) const
 
 } // namespace qor::object
 
-// Instantiates the scalar class for T and registers it under its name.
+#define QOR_OBJECT_CONCAT_(a, b) a##b
+#define QOR_OBJECT_CONCAT(a, b) QOR_OBJECT_CONCAT_(a, b)
+
+// Instantiates the scalar class for T and registers it under its name. The
+// registration's name is unique, so that several value classes may share a
+// unit (a unity build).
 #define QOR_OBJECT_PRIMITIVE(T)                                                                 \
     namespace qor::object {                                                                     \
     template class Primitive<T, Object>;                                                        \
     namespace {                                                                                 \
-    Registration<Primitive<T, Object>> const registration(registry::Get());                    \
+    Registration<Primitive<T, Object>> const QOR_OBJECT_CONCAT(registration, __COUNTER__)(     \
+        registry::Get());                                                                       \
     }                                                                                           \
     }
