@@ -106,9 +106,6 @@ function(project_add_test target)
   endif()
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${arg_SOURCES})
-  # Test sources share heavy headers and fixtures: in unity batches they are
-  # parsed and instantiated once per batch instead of once per file.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
   target_link_libraries(${target} PRIVATE ${arg_LIBS} test_support GTest::gmock GTest::gtest_main)
   project_target_defaults(${target})
   # The label names the program, so a run can pick the tests of some programs.

@@ -5,8 +5,7 @@
 #   address  every test with AddressSanitizer, UndefinedBehaviorSanitizer and
 #            LeakSanitizer, in build-asan
 #   thread   the transport and SDK tests with ThreadSanitizer, in build-tsan
-# No argument runs both. Builds are -O1 with line tables, in unity batches,
-# through ccache.
+# No argument runs both. Builds are -O1 with line tables, through ccache.
 #   BUILD_DIR=<folder> the set-up build whose _deps are reused (default build)
 #   JOBS=<n> parallel compile and test jobs (default: all processors)
 set -euo pipefail
@@ -23,7 +22,7 @@ configure() {
   shift
   mkdir -p "$dir"
   [ -e "$dir/_deps" ] || ln -s "$PWD/$base/_deps" "$dir/_deps"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_UNITY_BUILD=ON \
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
     "-DCMAKE_C_FLAGS=-O1 -g1" "-DCMAKE_CXX_FLAGS=-O1 -g1" "$@"
 }
 
