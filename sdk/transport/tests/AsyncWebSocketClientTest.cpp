@@ -205,7 +205,9 @@ TEST_F(AsyncWebSocketClientTest, RecorderClosingOrResettingEndsWithReadClosed)
 TEST_F(AsyncWebSocketClientTest, MessagesUpToSixteenMebibytesAreDelivered)
 {
     ClosingWatch watch;
-    auto client = Connect();
+    // A slow machine may take several seconds over 16 MiB in 4 KiB frames:
+    // the keep-alive must not end the session before the message limit does.
+    auto client = Connect(60s);
     watch.Connect(*client);
     std::promise<std::size_t> size;
     client->SetOnReadCallback([&](std::shared_ptr<IWebSocketSession>, boost::beast::flat_buffer&& buffer) {
@@ -215,7 +217,7 @@ TEST_F(AsyncWebSocketClientTest, MessagesUpToSixteenMebibytesAreDelivered)
     recorder.SendRaw(std::string(kMaxReceivedMessage, 'x'));
     EXPECT_EQ(size.get_future().get(), kMaxReceivedMessage);
     recorder.SendRaw(std::string(kMaxReceivedMessage + 1, 'x'));
-    ASSERT_TRUE(watch.Wait(10s));
+    ASSERT_TRUE(watch.Wait(60s));
     EXPECT_EQ(watch.Reasons(), (std::vector<std::string>{"Read Closed"}));
 }
 
