@@ -4,6 +4,8 @@
 #   ./scripts/ci-cost.sh          cold: an empty cache, then the same steps
 #                                 again on a second fresh clone (warm)
 #   RUNS=1 ./scripts/ci-cost.sh   cold only
+#   COST_CACHE=<folder>           the compiler cache to use and keep (a run
+#                                 on a folder that a first run filled is warm)
 # Prints wall and CPU (user + system) seconds by step and in all; CI's
 # budget is the CPU time, since it may have only 2 cores. Needs the set-up's
 # packages (GNU time among them).
@@ -12,11 +14,11 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-2}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export CCACHE_DIR="$work/ccache"
+export CCACHE_DIR=${COST_CACHE:-$work/ccache}
 
 for run in $(seq "$runs"); do
   name=cold
-  [ "$run" -eq 1 ] || name=warm
+  [ "$run" -eq 1 ] && [ ! -d "$CCACHE_DIR" ] || name=warm
   clone="$work/clone-$run"
   git clone -q --no-checkout "$repo" "$clone"
   git -C "$clone" checkout -q "$(git -C "$repo" rev-parse HEAD)"
