@@ -10,6 +10,9 @@
 #   JOBS=<n> parallel compile and test jobs (default: all processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Cache keys name the checkout's paths relatively, so that a fresh clone in
+# another folder (as CI's) finds what an earlier build cached.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 base=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
 modes=("$@")
