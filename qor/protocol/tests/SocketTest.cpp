@@ -1,5 +1,6 @@
 #include "qor/protocol/network/tcp/Socket.h"
 
+#include "HangingListener.h"
 #include "Namespaces.h"
 #include "ProcessPeer.h"
 #include "TlsFixture.h"
@@ -249,14 +250,7 @@ TEST(TcpSocket, RestartAfterATimeOutHearsNothingOfTheOldAttempt)
 TEST(TcpSocket, StartFromInsideATimeOutReportGoesAhead)
 {
     boost::asio::io_context context;
-    // A backlog of 0 holding one connection: the next SYN is dropped, so a
-    // connect to it hangs.
-    tcp::acceptor full(context);
-    full.open(tcp::v4());
-    full.bind(tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-    full.listen(0);
-    tcp::socket waiting(context);
-    waiting.connect(full.local_endpoint());
+    HangingListener const full(context);
     tcp::acceptor accepting(context, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
     auto const port = accepting.local_endpoint().port();
 
@@ -267,7 +261,7 @@ TEST(TcpSocket, StartFromInsideATimeOutReportGoesAhead)
         else if (event == "connect")
             self.Close();
     };
-    socket->Start("127.0.0.1", full.local_endpoint().port());
+    socket->Start("127.0.0.1", full.Port());
     RunFor(context);
     EXPECT_EQ(socket->events, (Events{"error:A timeout has occurred", "connect"}));
 }

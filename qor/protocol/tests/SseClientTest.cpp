@@ -1,5 +1,6 @@
 #include "qor/protocol/network/http/sse/Client.h"
 
+#include "HangingListener.h"
 #include "ProcessPeer.h"
 #include "UdpPeer.h"
 #include "testing/MessageOf.h"
@@ -217,14 +218,8 @@ TEST(SseClient, ConnectAndHeaderAreTimedButAQuietStreamIsNot)
     boost::asio::io_context context;
     // Connections wait in the backlog: connected, never answered.
     tcp::acceptor silent(context, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-    // A backlog of 0 holding one connection: a connect to it hangs.
-    tcp::acceptor full(context);
-    full.open(tcp::v4());
-    full.bind(tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-    full.listen(0);
-    tcp::socket waiting(context);
-    waiting.connect(full.local_endpoint());
-    for (auto const port : {silent.local_endpoint().port(), full.local_endpoint().port()}) {
+    HangingListener const full(context);
+    for (auto const port : {silent.local_endpoint().port(), full.Port()}) {
         SCOPED_TRACE(port == silent.local_endpoint().port() ? "no header" : "no connect");
         Follower follower(context, Client::DefaultEventLimit, std::chrono::seconds(1));
         auto connected = follower.client.Connect("127.0.0.1", port, "/");
