@@ -5,14 +5,16 @@
 #   address  every test with AddressSanitizer, UndefinedBehaviorSanitizer and
 #            LeakSanitizer, in build-asan
 #   thread   the transport and SDK tests with ThreadSanitizer, in build-tsan
-# No argument runs both. Builds are -O1 with line tables, through ccache.
+# No argument runs both. Builds have line tables and go through ccache; the
+# AddressSanitizer build is not optimised: with both sanitizers, -O1 doubled
+# its compile time and saved its tests less than a tenth of that. Each test
+# program runs once with all its cases (PROJECT_TEST_PER_PROGRAM), since a
+# sanitized process costs more to start and end than most cases to run.
 #   BUILD_DIR=<folder> the set-up build whose _deps are reused (default build)
 #   JOBS=<n> parallel compile and test jobs (default: all processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Cache keys name the checkout's paths relatively, so that a fresh clone in
-# another folder (as CI's) finds what an earlier build cached.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+. scripts/ccache-env.sh
 base=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
 modes=("$@")
@@ -21,12 +23,12 @@ modes=("$@")
 # The set-up's downloads (mstch's source, the npm packages of the tests) are
 # shared with the sanitizer builds through their _deps folder.
 configure() {
-  local dir=$1
-  shift
+  local dir=$1 flags="$2 -g1"
+  shift 2
   mkdir -p "$dir"
   [ -e "$dir/_deps" ] || ln -s "$PWD/$base/_deps" "$dir/_deps"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
-    "-DCMAKE_C_FLAGS=-O1 -g1" "-DCMAKE_CXX_FLAGS=-O1 -g1" "$@"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DPROJECT_TEST_PER_PROGRAM=ON \
+    "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" "$@"
 }
 
 # The programs whose tests run under ThreadSanitizer.
@@ -35,14 +37,14 @@ thread_tests=(nvrlink_transport_test nvrlink_sdk_test nvrlink_sdk_shared_test nv
 for mode in "${modes[@]}"; do
   case $mode in
   address)
-    configure build-asan -DPROJECT_SANITIZE=ON
+    configure build-asan -O0 -DPROJECT_SANITIZE=ON
     cmake --build build-asan -j"$jobs"
     ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-asan --output-on-failure -j"$jobs"
     ;;
   thread)
-    configure build-tsan -DPROJECT_SANITIZE=thread
+    configure build-tsan -O1 -DPROJECT_SANITIZE=thread
     cmake --build build-tsan -j"$jobs" --target "${thread_tests[@]}"
     labels=$(IFS='|'; echo "^(${thread_tests[*]})\$")
     # ThreadSanitizer needs the smaller address randomisation of setarch -R

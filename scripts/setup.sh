@@ -4,9 +4,7 @@
 #   BUILD_DIR=<folder> (default: build); further arguments go to cmake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Cache keys name the checkout's paths relatively, so that a fresh clone in
-# another folder (as CI's) finds what an earlier build cached.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+. scripts/ccache-env.sh
 build_dir=${BUILD_DIR:-build}
 
 sudo=
