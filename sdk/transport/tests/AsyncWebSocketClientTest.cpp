@@ -429,14 +429,26 @@ TEST_F(AsyncWebSocketClientTest, SlowCallbackHoldsBackTheRecorderAndLosesNothing
     auto client = AsyncWebSocketClient::Create(context, "127.0.0.1", recorder.PortText(), "/WSNvrLink", "admin",
                                                "secret", "Test", 0, 5s, {}, 256 * 1024);
     Inbox inbox;
-    client->SetOnReadCallback(inbox.Callback(2ms));
+    // What the recorder has sent when the hundredth message arrives, read on
+    // the callback's own thread: a test thread that wakes late would see
+    // the later deliveries' sends too.
+    std::atomic<std::size_t> sentAtHundred{0};
+    client->SetOnReadCallback([&, delivered = std::size_t{0}, deliver = inbox.Callback(2ms)](
+                                  std::shared_ptr<IWebSocketSession> session, boost::beast::flat_buffer&& buffer) mutable {
+        deliver(std::move(session), std::move(buffer));
+        if (++delivered == 100) {
+            sentAtHundred = recorder.FramesSent();
+        }
+    });
     ASSERT_TRUE(recorder.WaitForOpenSessions(1, 5s));
-    std::string const body(64 * 1024, 'b');
+    // 75 MiB in all: twice what loopback TCP can buffer where its receive
+    // buffer grows to 32 MiB, so that the recorder must wait for the reader.
+    std::string const body(128 * 1024, 'b');
     for (int i = 0; i < kMessages; ++i) {
         recorder.SendRaw(std::to_string(i) + ":" + body);
     }
     ASSERT_TRUE(inbox.WaitFor(100, 30s));
-    EXPECT_LT(recorder.FramesSent(), std::size_t{kMessages});
+    EXPECT_LT(sentAtHundred.load(), std::size_t{kMessages});
     ASSERT_TRUE(inbox.WaitFor(kMessages, 60s));
     auto const messages = inbox.Messages();
     for (int i = 0; i < kMessages; ++i) {
