@@ -430,15 +430,15 @@ TEST_F(AsyncWebSocketClientTest, SlowCallbackHoldsBackTheRecorderAndLosesNothing
                                                "secret", "Test", 0, 5s, {}, 256 * 1024);
     Inbox inbox;
     // What the recorder has sent when the hundredth message arrives, read on
-    // the callback's own thread: a test thread that wakes late would see
-    // the later deliveries' sends too.
+    // the callback's own thread before the inbox sees that message: a test
+    // thread that wakes late would see the later deliveries' sends too.
     std::atomic<std::size_t> sentAtHundred{0};
     client->SetOnReadCallback([&, delivered = std::size_t{0}, deliver = inbox.Callback(2ms)](
                                   std::shared_ptr<IWebSocketSession> session, boost::beast::flat_buffer&& buffer) mutable {
-        deliver(std::move(session), std::move(buffer));
         if (++delivered == 100) {
             sentAtHundred = recorder.FramesSent();
         }
+        deliver(std::move(session), std::move(buffer));
     });
     ASSERT_TRUE(recorder.WaitForOpenSessions(1, 5s));
     // 75 MiB in all: twice what loopback TCP can buffer where its receive
