@@ -105,6 +105,13 @@ function(project_add_library target)
   endif()
 endfunction()
 
+# project_compile_alone(<source> ...)
+# Sources whose file-local names clash with a neighbour's in a unity batch:
+# each is compiled in a unit of its own, unchanged.
+function(project_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # project_register_tests(<target> [<test property> <value> ...])
 # Registers a GoogleTest program with ctest: each case as a test of its own,
 # run in a process of its own; or, with PROJECT_TEST_PER_PROGRAM, the program

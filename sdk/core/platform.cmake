@@ -24,5 +24,4 @@ if(TARGET nvrlink_core_platform_test)
   target_include_directories(nvrlink_core_platform_test PRIVATE src)
 endif()
 
-# Shares file-local names with a neighbour, so a unity build compiles it alone.
-set_source_files_properties(src/QzPlatformFileStream.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+project_compile_alone(src/QzPlatformFileStream.cpp)

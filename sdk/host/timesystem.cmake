@@ -23,5 +23,4 @@ if(TARGET nvrlink_host_timesystem_test)
   target_include_directories(nvrlink_host_timesystem_test PRIVATE ../core/tests ../core/src)
 endif()
 
-# Shares file-local names with a neighbour, so a unity build compiles it alone.
-set_source_files_properties(src/QzPlatformSystemConfiguration.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+project_compile_alone(src/QzPlatformSystemConfiguration.cpp)
