@@ -77,8 +77,32 @@ std::string ReadFileAsString(fs::path const& p)
 {
     if (!fs::exists(p) || fs::is_directory(p))
         throw std::runtime_error("Unable to read file at " + p.string() + " as it does not exist");
+    // A file that is there but cannot be read is no empty file: its users
+    // would take it for one without settings and write over it.
     std::ifstream in(p.string(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open())
+        throw std::runtime_error("Unable to read file at " + p.string() + ": " + std::strerror(errno));
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (std::ios_base::failure const& error) {
+        throw std::runtime_error("Unable to read file at " + p.string() + ": " + error.code().message());
+    }
+}
+
+fs::path SetAsideUnreadableFile(fs::path const& file)
+{
+    if (!fs::exists(file))
+        return {};
+    // Never over a file kept before: it holds bytes of its own.
+    for (int n = 1; n <= 100; ++n) {
+        fs::path kept = file;
+        kept += n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
+        if (!fs::exists(fs::symlink_status(kept))) {
+            fs::rename(file, kept);
+            return kept;
+        }
+    }
+    throw std::runtime_error("No free name to keep the unreadable file " + file.string() + " under");
 }
 
 bool Filesystem::exists(path const& p) { return fs::exists(p); }

@@ -1,5 +1,9 @@
 #include <halvoran/application/core/QzPlatformLogConfiguration.h>
 
+#include <halvoran/application/core/FileUtilities.h>
+#include <halvoran/application/core/QzPlatform.h>
+#include <halvoran/utility/JsonNesting.h>
+
 #include <boost/thread/locks.hpp>
 #include <boost/thread/shared_mutex.hpp>
 
@@ -45,6 +49,9 @@ public:
     std::shared_ptr<IEncryptedFileManager> store;
     std::shared_ptr<IFilesystem> filesystem;
     std::optional<std::string> loadWarning;
+    // A settings file that is there but could not be read: kept until the
+    // first save over it sets it aside.
+    fs::path unreadable;
 
     fs::path SettingsPath() const { return location / settingsFileName; }
 
@@ -55,8 +62,21 @@ public:
             Save();
             return;
         }
+        std::string text;
         try {
-            nlohmann::json const json = nlohmann::json::parse(store->Read(file));
+            text = store->Read(file);
+        } catch (std::exception const& error) {
+            // A missing key folder or a failing disk may be gone by the next
+            // start: the file stays, the defaults serve meanwhile.
+            loadWarning = "Log settings in " + file.string() + " cannot be read (" + error.what() +
+                          "); the defaults are used and the file is kept";
+            unreadable = file;
+            return;
+        }
+        try {
+            nlohmann::json const json = nlohmann::json::parse(text);
+            // Copies of a value recurse once per level.
+            Utility::Json::CheckJsonNesting(json);
             auto const level = json.at("level").get<QzLogSeverity>();
             auto const console = json.at("console_enabled");
             if (!console.is_boolean())
@@ -81,9 +101,15 @@ public:
         }
     }
 
-    void Save() const
+    // The path an unreadable settings file was set aside to, if this save did so.
+    fs::path Save()
     {
+        fs::path kept;
         try {
+            if (unreadable == SettingsPath()) {
+                kept = SetAsideUnreadableFile(unreadable);
+                unreadable.clear();
+            }
             nlohmann::json json;
             json["level"] = severity;
             json["console_enabled"] = consoleEnabled;
@@ -93,16 +119,35 @@ public:
         } catch (std::exception const&) {
             // The settings in memory stay as set; the file keeps its content.
         }
+        return kept;
+    }
+
+    // After the lock is released: the log reads these settings.
+    void ReportSetAside(fs::path const& kept) const
+    {
+        if (kept.empty())
+            return;
+        try {
+            std::shared_ptr<ILog> const log = QzPlatform::Instance().Log();
+            if (log->GetMaxSeverity() <= QZLS_WARN)
+                log->Write("The unreadable log settings file was kept as " + kept.string(), QZLS_WARN);
+        } catch (std::exception const&) {
+            // No platform log yet: the file itself shows what happened.
+        }
     }
 
     template <typename T>
     void Set(T Impl::*field, T const& value)
     {
-        boost::unique_lock<boost::shared_mutex> guard(lock);
-        if (this->*field == value)
-            return;
-        this->*field = value;
-        Save();
+        fs::path kept;
+        {
+            boost::unique_lock<boost::shared_mutex> guard(lock);
+            if (this->*field == value)
+                return;
+            this->*field = value;
+            kept = Save();
+        }
+        ReportSetAside(kept);
     }
 };
 
@@ -172,17 +217,23 @@ void QzPlatformLogConfiguration::SetLogLocation(fs::path const& location)
 {
     if (location.empty())
         throw std::runtime_error("Invalid log path");
+    // Re-keyed, backed up and decrypted with the store's other files.
+    impl_->store->Register(location / settingsFileName);
     impl_->Set(&Impl::location, location);
 }
 
 void QzPlatformLogConfiguration::FactoryReset()
 {
-    boost::unique_lock<boost::shared_mutex> guard(impl_->lock);
-    impl_->severity = QZLS_INFO;
-    impl_->consoleEnabled = false;
-    impl_->maxFileCount = 10;
-    impl_->maxFileSize = 10485760;
-    impl_->Save();
+    fs::path kept;
+    {
+        boost::unique_lock<boost::shared_mutex> guard(impl_->lock);
+        impl_->severity = QZLS_INFO;
+        impl_->consoleEnabled = false;
+        impl_->maxFileCount = 10;
+        impl_->maxFileSize = 10485760;
+        kept = impl_->Save();
+    }
+    impl_->ReportSetAside(kept);
 }
 
 std::optional<std::string> QzPlatformLogConfiguration::TakeLoadWarning()

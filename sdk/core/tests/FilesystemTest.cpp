@@ -4,6 +4,7 @@
 #include <halvoran/platformconfiguration/Exception.h>
 
 #include "testing/TempDirTest.h"
+#include "testing/Unreadable.h"
 
 #include <gmock/gmock.h>
 
@@ -114,13 +115,50 @@ TEST_F(FilesystemTest, ReadFileAsStringCases)
     }
 }
 
-TEST_F(FilesystemTest, ReadOfUnreadableFileIsEmpty)
+// A file that is there but cannot be read is no empty file: its readers
+// would take it for one without settings and write over it.
+TEST_F(FilesystemTest, ReadOfUnreadableFileThrows)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     WriteFile("secret", "text");
-    fs::permissions("secret", fs::perms::no_perms);
-    EXPECT_EQ(fs_->ReadFileAsString("secret"), "");
+    testing_support::MakeUnreadable("secret");
+    struct Case {
+        char const* path;
+        char const* reason;
+    } const cases[] = {
+        {"secret", "Permission denied"},
+        // Opens, but every read fails, as on a failing disk.
+        {"/proc/self/mem", "Input/output error"},
+    };
+    testing_support::WithoutFileOverride const asUser;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            fs_->ReadFileAsString(c.path);
+            ADD_FAILURE() << "no exception";
+        } catch (std::runtime_error const& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Unable to read file at ") + c.path + ": " + c.reason);
+        }
+    }
+}
+
+TEST_F(FilesystemTest, SetAsideKeepsTheBytesUnderAFreeName)
+{
+    WriteFile("d/settings.json", "first");
+    EXPECT_EQ(core::SetAsideUnreadableFile("d/settings.json"), fs::path("d/settings.json.unreadable"));
+    WriteFile("d/settings.json", "second");
+    EXPECT_EQ(core::SetAsideUnreadableFile("d/settings.json"), fs::path("d/settings.json.unreadable.2"));
+    EXPECT_FALSE(fs::exists("d/settings.json"));
+    EXPECT_EQ(ReadFile("d/settings.json.unreadable"), "first");
+    EXPECT_EQ(ReadFile("d/settings.json.unreadable.2"), "second");
+    // Gone in the meantime: nothing to keep.
+    EXPECT_EQ(core::SetAsideUnreadableFile("d/settings.json"), fs::path());
+
+    // Every name taken: the file stays where it is.
+    WriteFile("d/settings.json", "third");
+    for (int n = 3; n <= 100; ++n)
+        WriteFile("d/settings.json.unreadable." + std::to_string(n), "");
+    EXPECT_THROW(core::SetAsideUnreadableFile("d/settings.json"), std::runtime_error);
+    EXPECT_EQ(ReadFile("d/settings.json"), "third");
 }
 
 TEST_F(FilesystemTest, RecursiveCopyOverwritesAndKeepsOthers)

@@ -6,10 +6,14 @@
 
 #include "RecordingLog.h"
 #include "testing/TempDirTest.h"
+#include "testing/Unreadable.h"
 
 #include <gmock/gmock.h>
 
 #include <boost/filesystem/operations.hpp>
+
+#include <cstdlib>
+#include <functional>
 
 namespace {
 namespace core = Halvoran::Application::Core;
@@ -181,6 +185,127 @@ TEST_F(QzPlatformLogConfigurationTest, SettingsFileFollowsStoreEncryption)
     int const writes = store_->writes;
     auto settings = Make();
     EXPECT_EQ(store_->writes, writes);
+    EXPECT_EQ(settings->GetMaxFileSize(), 1000);
+}
+
+// Deep enough to exhaust the stack in a copy of the value, also in an
+// optimised build; in a child process, so that a crash fails this test alone.
+TEST_F(QzPlatformLogConfigurationTest, DeeplyNestedFileIsReplaced)
+{
+    std::size_t const depth = 300000;
+    WriteFile("logs/LogSettings.json", R"({"level":"Info","console_enabled":)" + std::string(depth, '[') +
+                                           std::string(depth, ']') + R"(,"max_file_count":5,"max_file_size":9})");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto settings = Make();
+            auto const warning = settings->TakeLoadWarning();
+            bool const replaced = ReadFile("logs/LogSettings.json") == defaults_ && warning &&
+                                  warning->find("JSON nested deeper than 512 levels") != std::string::npos;
+            std::_Exit(replaced ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A file that is there but cannot be read now may be read at the next start
+// (the key folder back, the disk mended): the defaults serve in memory and
+// the file stays as it is.
+TEST_F(QzPlatformLogConfigurationTest, UnreadableFileIsKept)
+{
+    store_testing::ScopedPlatformLog published(std::make_shared<store_testing::RecordingLog>());
+    fs::path const inputs = Halvoran::Encryption::EncryptionDirectory() / "Inputs";
+    fs::path const file = "logs/LogSettings.json";
+    // Each spoils the whole file and returns the bytes it must keep.
+    struct Case {
+        char const* name;
+        std::function<std::string(std::string const&)> spoil;
+        std::function<void()> mend;
+    } const cases[] = {
+        {"encrypted file cut short",
+         [&](std::string const& whole) {
+             WriteFile(file.string(), whole.substr(0, whole.size() - 5));
+             return whole.substr(0, whole.size() - 5);
+         },
+         nullptr},
+        {"key folder missing",
+         [&](std::string const& whole) {
+             fs::rename(inputs, "inputs-away");
+             return whole;
+         },
+         [&] { fs::rename("inputs-away", inputs); }},
+        {"no permission",
+         [&](std::string const& whole) {
+             testing_support::MakeUnreadable(file.string());
+             return whole;
+         },
+         [&] { testing_support::MakeReadable(file.string()); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("logs");
+        fs::remove_all(Halvoran::Encryption::EncryptionDirectory());
+        store_ = std::make_shared<CountingStore>();
+        store_->SetEncryptionKey("key");
+        Make()->SetMaxFileCount(7);
+        std::string const kept = c.spoil(ReadFile(file.string()));
+        int const writes = store_->writes;
+        {
+            testing_support::WithoutFileOverride const asUser;
+            auto settings = Make();
+            EXPECT_EQ(settings->GetMaxFileCount(), 3);
+            auto const warning = settings->TakeLoadWarning();
+            ASSERT_TRUE(warning);
+            EXPECT_THAT(*warning, HasSubstr("cannot be read"));
+            EXPECT_THAT(*warning, HasSubstr("the file is kept"));
+        }
+        EXPECT_EQ(store_->writes, writes);
+        if (c.mend)
+            c.mend();
+        EXPECT_EQ(ReadFile(file.string()), kept);
+        if (c.mend) {
+            auto settings = Make();
+            EXPECT_EQ(settings->GetMaxFileCount(), 7);
+            EXPECT_FALSE(settings->TakeLoadWarning());
+        }
+    }
+}
+
+// Before the first save over a file that could not be read, the file is
+// set aside under a name that says so, and the platform log names it.
+TEST_F(QzPlatformLogConfigurationTest, FirstSaveSetsAnUnreadableFileAside)
+{
+    auto const log = std::make_shared<store_testing::RecordingLog>();
+    store_testing::ScopedPlatformLog published(log);
+    std::string const user = R"({"console_enabled":false,"level":"Error","max_file_count":5,"max_file_size":99})";
+    WriteFile("logs/LogSettings.json", user);
+    testing_support::MakeUnreadable("logs/LogSettings.json");
+    {
+        testing_support::WithoutFileOverride const asUser;
+        auto settings = Make();
+        settings->SetLogSeverity(core::QZLS_WARN);
+        settings->SetMaxFileCount(4);
+    }
+    ASSERT_TRUE(fs::exists("logs/LogSettings.json.unreadable"));
+    testing_support::MakeReadable("logs/LogSettings.json.unreadable");
+    EXPECT_EQ(ReadFile("logs/LogSettings.json.unreadable"), user);
+    EXPECT_EQ(ReadFile("logs/LogSettings.json"),
+              R"({"console_enabled":true,"level":"Warning","max_file_count":4,"max_file_size":1000})");
+    EXPECT_FALSE(fs::exists("logs/LogSettings.json.unreadable.2"));
+    EXPECT_EQ(log->Records(), (std::vector<std::pair<QzLogSeverity, std::string>>{
+                                  {core::QZLS_WARN, "The unreadable log settings file was kept as "
+                                                    "logs/LogSettings.json.unreadable"}}));
+}
+
+// A moved settings file is one of the store's files like the first: a key
+// change re-encrypts it, and it reads back.
+TEST_F(QzPlatformLogConfigurationTest, MovedSettingsFileFollowsAKeyChange)
+{
+    store_testing::ScopedPlatformLog published(std::make_shared<store_testing::RecordingLog>());
+    store_->SetEncryptionKey("key");
+    Make()->SetLogLocation("logs2");
+    store_->SetEncryptionKey("another key");
+    auto settings = Make("logs2");
+    EXPECT_FALSE(settings->TakeLoadWarning());
     EXPECT_EQ(settings->GetMaxFileSize(), 1000);
 }
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -67,6 +68,23 @@ void EnsureStore(fs::path const& file)
         throw std::runtime_error("Environment file could not be opened");
 }
 
+// Empty when the file is there but cannot be opened or read (no permission,
+// a read error, a folder in its place); a missing file holds no values.
+std::optional<Values> ReadStore(fs::path const& file)
+{
+    std::ifstream stream(file.string(), std::ios::in | std::ios::binary);
+    if (!stream.is_open()) {
+        boost::system::error_code error;
+        if (fs::status(file, error).type() == fs::file_not_found)
+            return Values{};
+        return std::nullopt;
+    }
+    Values values = LoadEmulatedEnv(stream);
+    if (stream.bad())
+        return std::nullopt;
+    return values;
+}
+
 fs::path ResolveProgram(std::string const& program)
 {
     if (program.find('/') != std::string::npos)
@@ -92,13 +110,13 @@ int ExitCode(bp::child& child)
 
 EnvironmentManager::EnvironmentManager(AccessMode mode) : mode_(mode), file_(GetEnvPath())
 {
-    current_ = Load(file_);
+    Reload();
 }
 
 EnvironmentManager::EnvironmentManager(AccessMode mode, fs::path file) : mode_(mode), file_(std::move(file))
 {
     EnsureStore(file_);
-    current_ = Load(file_);
+    Reload();
 }
 
 EnvironmentManager::~EnvironmentManager()
@@ -155,6 +173,10 @@ void EnvironmentManager::Commit()
     std::lock_guard lock(mutex_);
     if (mode_ == AccessMode::ReadOnly)
         throw std::runtime_error("Can't commit to a read only file");
+    // What the file holds is unknown: writing the values in memory would
+    // drop every entry it has.
+    if (unreadable_)
+        throw std::runtime_error("Can't commit over an environment file that could not be read");
     Save(file_, current_);
     pending_.clear();
     deleted_.clear();
@@ -163,7 +185,14 @@ void EnvironmentManager::Commit()
 void EnvironmentManager::Rollback()
 {
     std::lock_guard lock(mutex_);
-    current_ = Load(file_);
+    Reload();
+}
+
+void EnvironmentManager::Reload()
+{
+    auto values = ReadStore(file_);
+    unreadable_ = !values;
+    current_ = values ? std::move(*values) : Values{};
 }
 
 fs::path GetEnvPath()
@@ -185,10 +214,7 @@ Values Load()
 
 Values Load(fs::path const& file)
 {
-    std::ifstream stream(file.string(), std::ios::in | std::ios::binary);
-    if (!stream.is_open())
-        return {};
-    return LoadEmulatedEnv(stream);
+    return ReadStore(file).value_or(Values{});
 }
 
 void Save(Values const& current, Values const&, std::vector<std::string> const&)

@@ -3,6 +3,7 @@
 #include <halvoran/platformconfiguration/Exception.h>
 #include <halvoran/platformconfiguration/FileReplace.h>
 
+#include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -355,6 +356,11 @@ InterfacesParser::InterfacesParser(boost::filesystem::path const& path, std::set
     std::ifstream file(path.string());
     if (file.is_open())
         tree_ = ReadInterfaces(file);
+    // Read as empty, a file that is there would lose every stanza to a commit.
+    namespace fs = boost::filesystem;
+    boost::system::error_code error;
+    if (file.bad() || (!file.is_open() && fs::status(path, error).type() != fs::file_not_found))
+        unreadable_ = path;
 }
 
 InterfacesParser::InterfacesParser(std::istream& stream, std::set<std::string> names)
@@ -451,6 +457,8 @@ void InterfacesParser::SetInterface(NetworkInterface const& iface)
 
 void InterfacesParser::Commit(boost::filesystem::path const& path) const
 {
+    if (!unreadable_.empty())
+        throw file_open_error("Could not read file: " + unreadable_.string() + " - nothing written");
     ValidateInterfaces(tree_);
     std::ostringstream text;
     WriteInterfaces(text, tree_);

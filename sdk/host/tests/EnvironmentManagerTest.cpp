@@ -4,6 +4,7 @@
 
 #include "HostTesting.h"
 #include "testing/TempDirTest.h"
+#include "testing/Unreadable.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,38 @@ TEST_F(EnvironmentManagerTest, MalformedStoreFailsAndStaysAsItWas)
     WriteFile(file, "ipaddr=10.0.0.1\ngarbage\n");
     EXPECT_THROW(EnvironmentManager(AccessMode::ReadWrite, file), std::runtime_error);
     EXPECT_EQ(Stored(), "ipaddr=10.0.0.1\ngarbage\n");
+}
+
+// A store that is there but cannot be read holds entries the manager never
+// saw: a commit of the values in memory alone would drop them.
+TEST_F(EnvironmentManagerTest, UnreadableStoreRefusesEveryCommit)
+{
+    std::string const stored = "bootcmd=run distro_bootcmd\nethaddr=de:ad:be:ef:00:01\nserial=A1|B2\n";
+    WriteFile(file, stored);
+    testing_support::MakeUnreadable(file);
+    {
+        testing_support::WithoutFileOverride const asUser;
+        EnvironmentManager manager(AccessMode::ReadWrite, file);
+        EXPECT_FALSE(manager.Contains("serial"));
+        manager.SetValue("ipaddr", "10.0.0.140");
+        try {
+            manager.Commit();
+            FAIL() << "no exception";
+        } catch (std::runtime_error const& error) {
+            EXPECT_STREQ(error.what(), "Can't commit over an environment file that could not be read");
+        }
+        manager.Rollback();
+        EXPECT_THROW(manager.Commit(), std::runtime_error);
+        // The destructor's commit is refused as well.
+    }
+    testing_support::MakeReadable(file);
+    EXPECT_EQ(Stored(), stored);
+    {
+        EnvironmentManager manager(AccessMode::ReadWrite, file);
+        manager.SetValue("ipaddr", "10.0.0.140");
+        manager.Commit();
+    }
+    EXPECT_EQ(Stored(), "bootcmd=run distro_bootcmd\nethaddr=de:ad:be:ef:00:01\nipaddr=10.0.0.140\nserial=A1|B2\n");
 }
 
 TEST_F(EnvironmentManagerTest, DestructorCommitsOnlyInReadWriteMode)

@@ -6,6 +6,7 @@
 
 #include "HostTesting.h"
 #include "testing/TempDirTest.h"
+#include "testing/Unreadable.h"
 
 #include <gtest/gtest.h>
 
@@ -368,6 +369,45 @@ TEST_F(NetworkBackendTest, SetInterfacesChecksEveryRecordFirst)
         }
         EXPECT_EQ(ReadFile("interfaces"), "# untouched\n");
         EXPECT_FALSE(std::filesystem::exists("env.txt"));
+    }
+}
+
+// Read as empty, either file would lose every other entry to the write.
+TEST_F(NetworkBackendTest, SetInterfacesLeavesAFileItCannotReadAsItIs)
+{
+    std::string const interfaces = "auto lo\niface lo inet loopback\n\n"
+                                   "auto eth1\niface eth1 inet static\n"
+                                   "    address 10.1.0.2\n    netmask 255.255.0.0\n\n"
+                                   "auto eth0\niface eth0 inet dhcp\n";
+    std::string const environment = "bootcmd=run distro_bootcmd\nethaddr=de:ad:be:ef:00:01\nserial=A1|B2\n";
+    struct Case {
+        char const* unreadable;
+        std::string message;
+    } const cases[] = {
+        {"interfaces", "Could not read file: " + (Dir() / "interfaces").string() + " - nothing written"},
+        {"env.txt", "Could not update environment with new network settings (Can't commit over an environment "
+                    "file that could not be read)"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.unreadable);
+        WriteFile("interfaces", interfaces);
+        WriteFile("env.txt", environment);
+        testing_support::MakeUnreadable(c.unreadable);
+        pc::NetworkConfiguration backend(Paths());
+        {
+            testing_support::WithoutFileOverride const asUser;
+            try {
+                backend.SetInterfaces({Static("eth0", "10.0.0.140", "255.255.255.0")});
+                ADD_FAILURE() << "no exception";
+            } catch (pc::config_error const& error) {
+                EXPECT_EQ(error.what(), c.message);
+            }
+        }
+        testing_support::MakeReadable(c.unreadable);
+        EXPECT_EQ(ReadFile("env.txt"), environment);
+        if (std::string(c.unreadable) == "interfaces") {
+            EXPECT_EQ(ReadFile("interfaces"), interfaces);
+        }
     }
 }
 

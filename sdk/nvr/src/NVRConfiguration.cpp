@@ -1,5 +1,6 @@
 #include <halvoran/application/nvr/NVRConfiguration.h>
 
+#include <halvoran/application/core/FileUtilities.h>
 #include <halvoran/application/core/LogRecord.h>
 #include <halvoran/application/nvr/NVRSettings.h>
 #include <halvoran/utility/JsonNesting.h>
@@ -106,10 +107,12 @@ void NVRConfiguration::ReadSettingsFromFile()
     std::string text;
     try {
         text = m_store->Read(m_path);
+        m_fileUnreadable = false;
     } catch (std::exception const&) {
         // A file that is there but cannot be read now (a wrong key, a failing
-        // disk) is kept for a later read rather than replaced.
+        // disk, another owner) is kept for a later read rather than replaced.
         if (boost::filesystem::exists(m_path)) {
+            m_fileUnreadable = true;
             LogError(READ_FAILED);
             return;
         }
@@ -169,7 +172,20 @@ void NVRConfiguration::LoadExistingSettings() { ReadSettingsFromFile(); }
 
 void NVRConfiguration::VerifySettings() {}
 
-void NVRConfiguration::WriteFile() { m_store->Write(m_path, ToJson(*this, nullptr, nullptr)); }
+void NVRConfiguration::WriteFile()
+{
+    std::string const text = ToJson(*this, nullptr, nullptr);
+    std::lock_guard const lock(m_fileMutex);
+    if (m_fileUnreadable) {
+        auto const kept = Core::SetAsideUnreadableFile(m_path);
+        m_fileUnreadable = false;
+        if (!kept.empty()) {
+            Core::WriteLogRecord(Core::QZLS_WARN,
+                                 [&] { return "The unreadable nvr configuration file was kept as " + kept.string(); });
+        }
+    }
+    m_store->Write(m_path, text);
+}
 
 void NVRConfiguration::CommitOwnValues()
 {

@@ -5,6 +5,7 @@
 #include <halvoran/application/nvr/NVRSettings.h>
 
 #include <testing/MessageOf.h>
+#include <testing/Unreadable.h>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,54 @@ TEST_F(NvrSettingsTest, AFileTheStoreCannotReadIsKept)
     EXPECT_EQ(configuration->StorageConfig().storageMode, Core::Storage::StorageMode::BasaltMirror);
     EXPECT_EQ(ReadFile(PATH), R"({"array_mode":"Full Mirrored Pair"})");
     EXPECT_EQ(log->Records(), ReadFailedOnce());
+}
+
+// A file of another owner, or on a failing disk, is no missing file: the
+// user's settings stay in it for a later read.
+TEST_F(NvrSettingsTest, AFileThatCannotBeOpenedIsKept)
+{
+    std::string const user = R"({"array_mode":"Full Mirrored Pair","rtsp_server_settings":)"
+                             R"({"max_total_connections":64,"max_connections_per_stream":8}})";
+    WriteFile(PATH, user);
+    testing_support::MakeUnreadable(PATH);
+    {
+        testing_support::WithoutFileOverride const asUser;
+        auto const configuration = Make(PATH);
+        EXPECT_EQ(configuration->RTSPServerConfig(), Rtsp());
+        EXPECT_FALSE(configuration->HasChanges());
+    }
+    testing_support::MakeReadable(PATH);
+    EXPECT_EQ(ReadFile(PATH), user);
+    EXPECT_EQ(log->Records(), ReadFailedOnce());
+    EXPECT_EQ(Make(PATH)->RTSPServerConfig(), (Rtsp{64, 8}));
+}
+
+// The first write over a file that could not be read sets it aside first:
+// an unrelated commit replaces no setting the user stored.
+TEST_F(NvrSettingsTest, TheFirstWriteSetsAnUnreadableFileAside)
+{
+    std::string const user = R"({"array_mode":"Full Mirrored Pair","reap_time_ms":1000})";
+    WriteFile(PATH, user);
+    testing_support::MakeUnreadable(PATH);
+    {
+        testing_support::WithoutFileOverride const asUser;
+        auto const configuration = Make(PATH);
+        configuration->SetRTSPServerConfig({100, 16});
+        configuration->CommitChanges();
+        configuration->SetRTSPServerConfig({90, 16});
+        configuration->CommitChanges();
+    }
+    std::string const kept = std::string(PATH) + ".unreadable";
+    ASSERT_TRUE(fs::exists(kept));
+    testing_support::MakeReadable(kept);
+    EXPECT_EQ(ReadFile(kept), user);
+    EXPECT_FALSE(fs::exists(kept + ".2"));
+    auto const file = FileJson(PATH);
+    EXPECT_EQ(file.at("array_mode"), "Basalt Mirror");
+    EXPECT_EQ(file.at("rtsp_server_settings").at("max_total_connections"), 90);
+    EXPECT_EQ(log->Records(), (std::vector<std::pair<Core::QzLogSeverity, std::string>>{
+                                  ReadFailedOnce().front(),
+                                  {Core::QZLS_WARN, "The unreadable nvr configuration file was kept as " + kept}}));
 }
 
 // A settings file the store wrote, cut short by a failing disk or power,

@@ -44,17 +44,24 @@ public:
     // neither could be stored and read back unchanged.
     void SetValue(std::string const& key, std::string const& value);
     void Delete(std::string const& key);
-    // std::runtime_error "Can't commit to a read only file" in ReadOnly mode.
+    // std::runtime_error "Can't commit to a read only file" in ReadOnly mode,
+    // and "Can't commit over an environment file that could not be read"
+    // when the last load found the file there but could not read it (it
+    // then held no values for this manager); the file is left unchanged.
     void Commit();
     // Reloads the stored values; pending changes are kept for the next commit.
     void Rollback();
 
 private:
+    // Loads the file's values and notes whether it could be read.
+    void Reload();
+
     Values current_;
     Values pending_;
     std::vector<std::string> deleted_;
     AccessMode mode_;
     boost::filesystem::path file_;
+    bool unreadable_ = false;
     mutable std::mutex mutex_;
 };
 
@@ -63,7 +70,7 @@ private:
 // std::runtime_error "Environment file could not be opened" when it cannot).
 boost::filesystem::path GetEnvPath();
 
-// The default store. A file that cannot be opened reads as empty.
+// The default store. A file that cannot be opened or read gives no values.
 Values Load();
 Values Load(boost::filesystem::path const& file);
 // Writes `current` whole; the other two are what changed since the last save.

@@ -55,9 +55,10 @@ void WriteInterfaces(std::ostream& stream, boost::property_tree::ptree const& tr
 
 class InterfacesParser {
 public:
-    // A file that cannot be opened gives an empty tree; a malformed one
-    // throws parse_error. `names` limits what GetInterfaces reports (empty:
-    // all).
+    // A missing file gives an empty tree, and so does one that is there but
+    // cannot be opened or read, which no commit may then replace; a
+    // malformed one throws parse_error. `names` limits what GetInterfaces
+    // reports (empty: all).
     InterfacesParser(boost::filesystem::path const& path, std::set<std::string> names);
     InterfacesParser(std::istream& stream, std::set<std::string> names);
 
@@ -78,13 +79,17 @@ public:
 
     // Validates the tree and replaces `path` by its text through a temporary
     // file in the same folder that is read back before it is renamed over
-    // the target. Throws validation_error (nothing written),
-    // file_create_error, or the errors of FileVerify and FileRename.
+    // the target. Throws file_open_error "Could not read file: <source> -
+    // nothing written" when the tree comes from a file that could not be
+    // read, validation_error (nothing written), file_create_error, or the
+    // errors of FileVerify and FileRename.
     void Commit(boost::filesystem::path const& path) const;
 
 private:
     boost::property_tree::ptree tree_;
     std::set<std::string> names_;
+    // The source file when it is there but could not be read.
+    boost::filesystem::path unreadable_;
 };
 
 namespace Detail {

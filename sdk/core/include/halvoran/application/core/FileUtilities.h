@@ -24,8 +24,16 @@ void RecursiveDirectoryCopy(boost::filesystem::path const& from, boost::filesyst
 // is no directory.
 std::vector<std::string> GetFileList(boost::filesystem::path const& directory, std::string const& extension);
 
-// The whole file. Throws std::runtime_error when it is missing or a directory;
-// a file that cannot be opened reads as empty.
+// The whole file. Throws std::runtime_error when it is missing or a directory,
+// and when it cannot be opened or read ("Unable to read file at <p>: <reason>").
 std::string ReadFileAsString(boost::filesystem::path const& p);
+
+// Keeps the bytes of a settings file that could not be read before anything
+// is written in its place: renames it beside itself to "<name>.unreadable",
+// or "<name>.unreadable.<n>" (n from 2 to 100) when that name is taken.
+// Returns the new path, or an empty one when the file is gone. Throws
+// (boost::filesystem::filesystem_error, std::runtime_error when no name is
+// free) with the file left where it was.
+boost::filesystem::path SetAsideUnreadableFile(boost::filesystem::path const& file);
 
 } // namespace Halvoran::Application::Core

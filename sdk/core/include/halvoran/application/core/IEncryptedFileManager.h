@@ -38,7 +38,8 @@ public:
     // Stores the text, encrypted when a pass key is set; creates missing
     // parent directories.
     virtual void Write(path const& file, std::string const& text) = 0;
-    // The file's text, decrypted when it is encrypted. A file that bears
+    // The file's text, decrypted when it is encrypted. A file that cannot
+    // be opened or read throws std::runtime_error. A file that bears
     // only one of the envelope's markers, or an envelope whose body is no
     // whole number of cipher blocks, throws std::runtime_error rather than
     // pass for plain text.

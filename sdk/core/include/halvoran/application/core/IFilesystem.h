@@ -2,8 +2,9 @@
 //
 // Paths follow Boost.Filesystem's model; contents are byte strings, read and
 // written in binary. Failures are exceptions: Boost's filesystem_error from the
-// primitive operations, std::runtime_error from RecursiveDirectoryCopy and
-// ReadFileAsString on a missing source, and the PlatformConfiguration errors
+// primitive operations, std::runtime_error from RecursiveDirectoryCopy on a
+// missing source and from ReadFileAsString on a source that is missing or
+// cannot be opened or read, and the PlatformConfiguration errors
 // from VerifiedFileWrite. Nothing here locks.
 //
 // Objects are created as shared objects of the concrete type and held through

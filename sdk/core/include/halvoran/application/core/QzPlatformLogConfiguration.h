@@ -24,8 +24,11 @@ namespace Halvoran::Application::Core {
 class QzPlatformLogConfiguration {
 public:
     // Registers "LogSettings.json" in `location` with the store and loads it;
-    // a missing, unreadable, malformed or out-of-range file is replaced by the
-    // given values.
+    // a missing, malformed or out-of-range file is replaced by the given
+    // values. A file the store cannot read (no permission, a missing key, an
+    // encrypted file cut short) is kept: the given values serve in memory,
+    // and the first save sets the file aside (SetAsideUnreadableFile) with a
+    // warning in the platform log before it writes.
     QzPlatformLogConfiguration(boost::filesystem::path const& location, QzLogSeverity const& severity,
                                bool consoleEnabled, int maxFileCount, int maxFileSize,
                                std::shared_ptr<IEncryptedFileManager> store,
@@ -48,7 +51,9 @@ public:
     // when the file is loaded again.
     void SetMaxFileCount(int count);
     void SetMaxFileSize(int size);
-    // Throws std::runtime_error "Invalid log path" for an empty path.
+    // Throws std::runtime_error "Invalid log path" for an empty path. The
+    // new settings file is registered with the store, so this must not run
+    // concurrently with other calls on the store (see IEncryptedFileManager).
     void SetLogLocation(boost::filesystem::path const& location);
 
     // Info, console off, 10 files of 10,485,760 bytes; saved even when

@@ -8,8 +8,9 @@
 //   keeps the value held before, the others are taken, and the file is then
 //   rewritten so it holds only valid values. A missing file, or a document
 //   that is no JSON object, is rewritten from memory; a file the store
-//   cannot read (a wrong key, an encrypted file cut short) is logged and
-//   left alone.
+//   cannot read (a wrong key, an encrypted file cut short, no permission)
+//   is logged and left alone until the first write, which first sets it
+//   aside (Core::SetAsideUnreadableFile) with a warning naming its new path.
 // - A commit with something to commit writes the file first; a failed
 //   write is logged and fails the commit, which then commits nothing.
 // - A storage setting set without keeping it pending is committed at once
@@ -31,6 +32,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace Halvoran::Application::NVR {
 
@@ -69,7 +71,7 @@ public:
     void VerifySettings();
 
 private:
-    // Throws what the document writer or the store throws.
+    // Throws what the document writer, SetAsideUnreadableFile or the store throws.
     void WriteFile();
     void CommitOwnValues();
 
@@ -80,6 +82,11 @@ private:
     std::shared_ptr<Core::IEncryptedFileManager> m_store;
     // A value was committed that the file does not hold yet.
     std::atomic<bool> m_fileBehind{false};
+    // Serialises writes of the file, so that none lands before an
+    // unreadable file is set aside.
+    std::mutex m_fileMutex;
+    // The file is there but the last read failed: set aside before the next write.
+    std::atomic<bool> m_fileUnreadable{false};
 };
 
 } // namespace Halvoran::Application::NVR
