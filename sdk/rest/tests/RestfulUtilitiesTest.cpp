@@ -205,6 +205,9 @@ TEST(RestfulUtilities, RefusedHeadersAreNotAudited)
          "Invalid header value"},
         {"challenge name", [](auto& r) { UserNotAuthenticated(r, {"WWW Authenticate", "Digest"}); },
          "Invalid header name"},
+        // The writer would drop it, and the challenge with it.
+        {"empty challenge name", [](auto& r) { UserNotAuthenticated(r, {"", "Digest realm=\"x\""}); },
+         "Invalid header name"},
         {"challenge value", [](auto& r) { UserNotAuthenticated(r, {"WWW-Authenticate", "Digest\nX: 1"}); },
          "Invalid header value"},
     };
