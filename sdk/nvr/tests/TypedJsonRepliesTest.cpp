@@ -59,6 +59,20 @@ protected:
         return lines;
     }
 
+    // An empty result, with the library's type error for a value of the
+    // wrong JSON type and then the warning.
+    template <typename T>
+    void ExpectRefused(std::uint16_t id, char const* content, std::string const& type)
+    {
+        recorder.SetJsonReply(content, true);
+        auto const before = TypedLines().size();
+        EXPECT_FALSE(Ask<T>(id));
+        auto const lines = TypedLines();
+        ASSERT_EQ(lines.size(), before + 2);
+        EXPECT_EQ(lines[before], Prefix<T>() + " Error handling message, Error: [json.exception.type_error.302] type "
+                                               "must be object, but is " + type);
+    }
+
     std::shared_ptr<ThresholdLog> thresholdLog = std::make_shared<ThresholdLog>();
     // Published over the fixture's own log for the test's length.
     store_testing::ScopedPlatformLog thresholdScope{thresholdLog};
@@ -139,6 +153,33 @@ TEST_F(TypedJsonRepliesTest, UnreadableRepliesLogAnErrorThenAWarning)
                                          " could not parse response or no response was received. Command was "
                                          "TallowCommands::ReceiveProxyQuery, payload was: \"{\"id\":\"x\"}\"");
     }
+}
+
+// What is no record where a record or a list of records is due is refused,
+// though the records' own readers take it as an empty record.
+TEST_F(TypedJsonRepliesTest, WhatIsNoRecordIsRefused)
+{
+    struct Case {
+        char const* content;
+        char const* type;
+    };
+    for (auto const& c : {Case{"5", "number"}, Case{R"("x")", "string"}, Case{"null", "null"}, Case{"[]", "array"},
+                          Case{"true", "boolean"}}) {
+        SCOPED_TRACE(c.content);
+        ExpectRefused<RestfulNvrSourceMediaAttributes>(7, c.content, c.type);
+    }
+    for (auto const& c : {Case{"[5]", "number"}, Case{"[null]", "null"}, Case{R"(["x"])", "string"},
+                          Case{"[[]]", "array"}, Case{"[{},true]", "boolean"}}) {
+        SCOPED_TRACE(c.content);
+        ExpectRefused<std::vector<RestfulChannel>>(5, c.content, c.type);
+        ExpectRefused<std::vector<RestfulNvrSource>>(3, c.content, c.type);
+        ExpectRefused<std::vector<RestfulNvrTrackInformation>>(6, c.content, c.type);
+    }
+    // An object without members is a record of defaults.
+    recorder.SetJsonReply("[{}]", true);
+    auto const channels = Ask<std::vector<RestfulChannel>>(5);
+    ASSERT_TRUE(channels);
+    EXPECT_EQ(*channels, std::vector<RestfulChannel>(1));
 }
 
 TEST_F(TypedJsonRepliesTest, ARefusalIsNotParsed)

@@ -125,18 +125,25 @@ bool IsTextChar(char c)
     return byte == '\t' || (byte >= 0x20 && byte != 0x7f);
 }
 
-} // namespace
-
-void CheckHeaders(HeaderMap const& headers)
+// The writer skips an entry without a name; a caller's check refuses it,
+// as that header would be lost.
+void CheckEntries(HeaderMap const& headers, bool skipEmptyNames)
 {
     for (auto const& [name, value] : headers) {
-        if (!std::ranges::all_of(name, IsTokenChar))
+        if ((name.empty() && !skipEmptyNames) || !std::ranges::all_of(name, IsTokenChar))
             throw std::invalid_argument("Invalid header name");
         // A value may hold obs-text and tabs; a strict client refuses any
         // other control character, not only those that end the line.
         if (!std::ranges::all_of(value, IsTextChar))
             throw std::invalid_argument("Invalid header value");
     }
+}
+
+} // namespace
+
+void CheckHeaders(HeaderMap const& headers)
+{
+    CheckEntries(headers, false);
 }
 
 std::size_t ihash::operator()(std::string const& text) const
@@ -237,7 +244,7 @@ void HttpResponseWriter::WriteResponse(std::ostream& os, HeaderMap& headers, std
         os.write(head.data(), static_cast<std::streamsize>(head.size()));
         return;
     }
-    CheckHeaders(headers);
+    CheckEntries(headers, true);
     head.append(phrase);
     head += "\r\n";
     for (auto const& [name, value] : headers) {

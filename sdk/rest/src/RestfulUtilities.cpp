@@ -4,10 +4,19 @@
 #include <halvoran/application/core/audit/RestfulAudit.h>
 #include <halvoran/application/core/restful/Records.h>
 
-#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <istream>
+#include <stdexcept>
+#include <streambuf>
+#include <system_error>
 
 namespace Halvoran::Application::Core::RestfulUtilities {
 
@@ -17,20 +26,82 @@ using Audit::Restful::AuditResponse;
 
 constexpr std::size_t chunkSize = 4096;
 
-struct ReadAhead {
-    std::vector<char> storage = std::vector<char>(std::size_t{64} << 10);
+// The bytes of one regular file up to the length its header announced, read
+// through the descriptor whose type was checked, 64 KiB at a time (chunks are
+// copied out of the read-ahead). A file that grows is cut at that length; one
+// that ends before it throws, as the response can no longer be completed.
+class FileBuffer : public std::streambuf {
+public:
+    explicit FileBuffer(std::string url) : url_(std::move(url)) {}
+    FileBuffer(FileBuffer const&) = delete;
+    FileBuffer& operator=(FileBuffer const&) = delete;
+    ~FileBuffer() override
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+
+    // One open that cannot wait (a FIFO waits for a writer otherwise), then
+    // the type of what was opened: a name checked before the open could be
+    // swapped in between. A terminal opened so must not become the process's
+    // own. False when it is no regular file that opens.
+    bool Open(boost::filesystem::path const& path)
+    {
+        descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat status {};
+        if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode))
+            return false;
+        length_ = remaining_ = static_cast<std::uint64_t>(status.st_size);
+        return true;
+    }
+
+    std::uint64_t Length() const { return length_; }
+
+protected:
+    int_type underflow() override
+    {
+        if (remaining_ == 0)
+            return traits_type::eof();
+        auto const wanted = static_cast<std::size_t>(std::min<std::uint64_t>(storage_.size(), remaining_));
+        ssize_t count = 0;
+        do {
+            count = ::read(descriptor_, storage_.data(), wanted);
+        } while (count < 0 && errno == EINTR);
+        if (count < 0)
+            throw std::system_error(errno, std::generic_category(), "could not read file: " + url_);
+        if (count == 0)
+            throw std::runtime_error("file ended before its announced length: " + url_);
+        remaining_ -= static_cast<std::uint64_t>(count);
+        setg(storage_.data(), storage_.data(), storage_.data() + count);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string url_;
+    int descriptor_ = -1;
+    std::uint64_t length_ = 0;
+    std::uint64_t remaining_ = 0;
+    std::vector<char> storage_ = std::vector<char>(std::size_t{64} << 10);
 };
 
-// A file stream with a read-ahead buffer of its own: chunks are copied out
-// of it, and the file is read in far fewer, larger reads. The buffer is a
-// base so that it outlives the stream.
-class FileSource : private ReadAhead, public std::ifstream {
+// A regular file opened for sending, std::invalid_argument "could not read
+// file: " and the URL otherwise. Its read failures throw out of read(): a
+// plain stream would turn them into an end that SendResource cannot tell
+// from the real one.
+class FileSource : public std::istream {
 public:
-    explicit FileSource(boost::filesystem::path const& path)
+    FileSource(boost::filesystem::path const& path, std::string const& url) : std::istream(nullptr), buffer_(url)
     {
-        rdbuf()->pubsetbuf(storage.data(), static_cast<std::streamsize>(storage.size()));
-        open(path.string(), std::ios::in | std::ios::binary);
+        if (!buffer_.Open(path))
+            throw std::invalid_argument("could not read file: " + url);
+        rdbuf(&buffer_);
+        exceptions(std::ios::badbit);
     }
+
+    std::uint64_t Length() const { return buffer_.Length(); }
+
+private:
+    FileBuffer buffer_;
 };
 
 void EmptyResponse(IWebRequest& request, int code)
@@ -201,19 +272,8 @@ std::shared_ptr<ILog> Log()
 void SendFile(std::shared_ptr<IWebTransport> transport, std::shared_ptr<IWebRequest> request,
               boost::filesystem::path const& path, std::shared_ptr<IWebChunkCompletionHandler> completion)
 {
-    // The type comes first: opening a FIFO waits for a writer, and a
-    // directory opens like a file on Linux but has no bytes to send.
-    boost::system::error_code error;
-    if (!boost::filesystem::is_regular_file(path, error))
-        throw std::invalid_argument("could not read file: " + request->Url());
-    auto source = std::make_shared<FileSource>(path);
-    if (!*source)
-        throw std::invalid_argument("could not read file: " + request->Url());
-    source->seekg(0, std::ios::end);
-    auto const size = static_cast<std::uint64_t>(static_cast<std::streamoff>(source->tellg()));
-    source->seekg(0, std::ios::beg);
-
-    OKResponseFileHeader(*request, size, path.extension().string());
+    auto source = std::make_shared<FileSource>(path, request->Url());
+    OKResponseFileHeader(*request, source->Length(), path.extension().string());
     auto buffer = std::make_shared<std::vector<char>>(chunkSize);
     SendResource(std::move(transport), std::move(request), std::move(source), std::move(buffer),
                  std::move(completion));

@@ -92,6 +92,21 @@ TEST(Records, ReadingFailures)
               "Root is not a valid permission level");
 }
 
+// Refusing an algorithm quotes it; a value too deep to write out is refused
+// for its depth before anything descends into it.
+TEST(Records, DeepAlgorithmIsRefusedForItsDepth)
+{
+    auto const nested = [](std::size_t depth) {
+        return json::parse(R"({"algorithm_type":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
+    };
+    EXPECT_EQ(MessageOf<std::runtime_error>([&] { nested(512).get<HashingAlgorithm>(); }),
+              "Unrecognised CryptographicHashAlgorithm value: " + std::string(512, '[') + std::string(512, ']'));
+    EXPECT_EQ(MessageOf<std::runtime_error>([&] { nested(513).get<HashingAlgorithm>(); }),
+              "JSON nested deeper than 512 levels");
+    EXPECT_EQ(MessageOf<std::runtime_error>([&] { nested(100000).get<HashingAlgorithm>(); }),
+              "JSON nested deeper than 512 levels");
+}
+
 TEST(Records, FailedListKeepsItsMember)
 {
     Logs logs{std::vector{QZLS_ERROR}, QZLS_ERROR, Texts{"old"}};

@@ -11,10 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -205,6 +209,9 @@ TEST(RestfulUtilities, RefusedHeadersAreNotAudited)
          "Invalid header value"},
         {"challenge name", [](auto& r) { UserNotAuthenticated(r, {"WWW Authenticate", "Digest"}); },
          "Invalid header name"},
+        // The writer would drop it, and the challenge with it.
+        {"empty challenge name", [](auto& r) { UserNotAuthenticated(r, {"", "Digest realm=\"x\""}); },
+         "Invalid header name"},
         {"challenge value", [](auto& r) { UserNotAuthenticated(r, {"WWW-Authenticate", "Digest\nX: 1"}); },
          "Invalid header value"},
     };
@@ -314,6 +321,85 @@ TEST_F(SendFileTest, FifoIsRefusedWithoutWaitingForAWriter)
     EXPECT_TRUE(sink.responses.empty());
     EXPECT_EQ(request->Written(), "");
     EXPECT_TRUE(transport->handed.empty());
+}
+
+// A name that turns into a FIFO between a look at it and the open is
+// refused without waiting for a writer all the same.
+TEST_F(SendFileTest, AFifoSwappedInIsRefusedWithoutWaiting)
+{
+    WriteFile("file.png", "data");
+    ASSERT_EQ(mkfifo((Dir() / "pipe.png").c_str(), 0600), 0);
+    auto const target = Dir() / "target.png";
+    auto const next = Dir() / "next.png";
+    ASSERT_EQ(link((Dir() / "file.png").c_str(), target.c_str()), 0);
+    std::atomic<bool> swapping{true};
+    // A fresh link renamed over the target replaces it at once; the last one
+    // is the file again.
+    std::thread swapper([&] {
+        for (int swap = 0; swap < 2000; ++swap) {
+            auto const from = Dir() / (swap % 2 == 0 ? "pipe.png" : "file.png");
+            if (link(from.c_str(), next.c_str()) != 0 || rename(next.c_str(), target.c_str()) != 0) {
+                ADD_FAILURE() << "swap " << swap << ": " << std::strerror(errno);
+                break;
+            }
+        }
+        swapping = false;
+    });
+    auto sends = std::async(std::launch::async, [&] {
+        for (int send = 0; swapping && send < 100000; ++send) {
+            auto const request = std::make_shared<FakeRequest>("/target.png");
+            try {
+                SendFile(std::make_shared<RecordingTransport>(), request, target, nullptr);
+            } catch (std::invalid_argument const& error) {
+                EXPECT_STREQ(error.what(), "could not read file: /target.png");
+            }
+        }
+    });
+    if (sends.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "SendFile waits for a writer";
+        // A writer that comes and goes releases the open.
+        for (int tries = 0; tries < 100 && sends.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready;
+             ++tries)
+            close(open((Dir() / "pipe.png").c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    swapper.join();
+    sends.get();
+}
+
+// Continues a transfer as a transport would, until a call sends nothing.
+void Continue(std::shared_ptr<RecordingTransport> const& transport)
+{
+    for (int calls = 0; !transport->handed.empty() && calls < 1000; ++calls) {
+        auto const handed = transport->handed.back();
+        transport->handed.clear();
+        SendResource(transport, handed.request, handed.source, handed.buffer, handed.completion);
+    }
+}
+
+// The body is as long as the header says, though the file changes after the
+// header is written: a file that grows is cut at that length (the rest would
+// be read as the next response), and one that shrinks fails the transfer.
+TEST_F(SendFileTest, TheBodyKeepsTheAnnouncedLength)
+{
+    WriteFile("grows.png", std::string(5000, 'a'));
+    auto request = std::make_shared<FakeRequest>("/grows.png");
+    auto transport = std::make_shared<RecordingTransport>();
+    SendFile(transport, request, Dir() / "grows.png", nullptr);
+    std::ofstream(Dir() / "grows.png", std::ios::app) << "HTTP/1.1 200 OK\r\n" << std::string(3000, 'b');
+    Continue(transport);
+    auto const written = request->Written();
+    auto const headSize = written.find("\r\n\r\n") + 4;
+    EXPECT_NE(written.substr(0, headSize).find("Content-Length: 5000\r\n"), std::string::npos);
+    EXPECT_EQ(written.size() - headSize, 5000u);
+    EXPECT_EQ(written.find_first_not_of('a', headSize), std::string::npos);
+
+    WriteFile("shrinks.png", std::string(300000, 'c'));
+    request = std::make_shared<FakeRequest>("/shrinks.png");
+    transport = std::make_shared<RecordingTransport>();
+    SendFile(transport, request, Dir() / "shrinks.png", nullptr);
+    std::filesystem::resize_file(Dir() / "shrinks.png", 4096);
+    EXPECT_EQ(MessageOf<std::runtime_error>([&] { Continue(transport); }),
+              "file ended before its announced length: /shrinks.png");
 }
 
 TEST_F(SendFileTest, EmptyFileSendsOnlyTheHeader)

@@ -1,5 +1,7 @@
 #include "halvoran/application/core/MediaType.h"
 
+#include <halvoran/utility/JsonNesting.h>
+
 #include <array>
 #include <locale>
 #include <ostream>
@@ -214,6 +216,8 @@ void from_json(nlohmann::json const& j, CryptographicHashAlgorithm& algorithm)
             return;
         }
     }
+    // The text of a value too deep to write is the nesting error.
+    Utility::Json::CheckJsonNesting(j);
     throw std::runtime_error(std::string(kUnrecognisedHash) + j.dump());
 }
 

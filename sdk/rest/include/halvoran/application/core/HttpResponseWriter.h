@@ -44,8 +44,9 @@ using HeaderMap = boost::unordered::unordered_multimap<std::string, std::string,
 void AddDefaultHeaders(HeaderMap& headers, std::uint64_t contentLength, std::string const& contentType);
 
 // Throws std::invalid_argument "Invalid header name" or "Invalid header
-// value" for an entry the writer would refuse to write, so that a caller can
-// check before it commits to the response.
+// value" for an entry the writer would refuse to write, or for one without a
+// name, which the writer skips; so a caller can check before it commits to
+// the response.
 void CheckHeaders(HeaderMap const& headers);
 
 class HttpResponseWriter {

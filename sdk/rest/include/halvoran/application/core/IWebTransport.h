@@ -22,7 +22,8 @@ public:
     // Called after each chunk of a file was written to the request's output
     // stream. The transport delivers it and continues the transfer by
     // calling RestfulUtilities::SendResource with the same four objects,
-    // until a call sends nothing.
+    // until a call sends nothing. A call that throws leaves the response
+    // short of its Content-Length: the connection must then be closed.
     virtual void SendChunk(std::shared_ptr<IWebRequest> request, std::shared_ptr<std::istream> source,
                            std::shared_ptr<std::vector<char>> buffer,
                            std::shared_ptr<IWebChunkCompletionHandler> completion) = 0;

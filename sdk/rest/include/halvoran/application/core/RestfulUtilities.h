@@ -79,15 +79,19 @@ std::shared_ptr<ILog> Log();
 
 // Sends the header of the regular file at path and its first chunk; the
 // transport continues. std::invalid_argument "could not read file: " and the
-// request's URL when it is no regular file (checked before it is opened, as
-// opening a FIFO would wait for a writer) or cannot be opened, before
-// anything is audited or written. A path made from a URL must come from
-// URL::ResolvePath, which keeps it below its root.
+// request's URL when it cannot be opened or is no regular file (opened
+// without waiting, so a FIFO is refused too), before anything is audited or
+// written. The body is the file's first Content-Length bytes, the size it had
+// when opened: a file that grows meanwhile is cut there, and one that ends
+// before makes SendResource throw std::runtime_error "file ended before its
+// announced length: " and the URL (a read error throws std::system_error).
+// A path made from a URL must come from URL::ResolvePath, which keeps it
+// below its root.
 void SendFile(std::shared_ptr<IWebTransport> transport, std::shared_ptr<IWebRequest> request,
               boost::filesystem::path const& path, std::shared_ptr<IWebChunkCompletionHandler> completion);
 // Sends the next chunk of source (up to the buffer's size) and hands the four
 // objects to the transport's SendChunk; sends nothing and returns when source
-// yields no bytes.
+// yields no bytes. An exception of source passes to the caller.
 void SendResource(std::shared_ptr<IWebTransport> transport, std::shared_ptr<IWebRequest> request,
                   std::shared_ptr<std::istream> source, std::shared_ptr<std::vector<char>> buffer,
                   std::shared_ptr<IWebChunkCompletionHandler> completion);

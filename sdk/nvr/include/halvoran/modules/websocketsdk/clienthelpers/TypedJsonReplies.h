@@ -2,7 +2,8 @@
 // and presets, live channels, NVR sources, channels, tracks, a source's
 // media attributes and a playback channel's time. Each is an instance of
 // SyncWebSocketClient::GetJsonResponse<T>, compiled once here: an empty
-// result on every failure, each failure logged.
+// result on every failure, each failure logged. A model must come as a JSON
+// object, a list as an array of objects.
 #pragma once
 
 #include <halvoran/application/nvr/RestfulChannel.h>

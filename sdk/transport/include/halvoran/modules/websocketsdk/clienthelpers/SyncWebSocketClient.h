@@ -29,8 +29,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 namespace Halvoran::Modules::WebSocketSDK::ClientHelpers {
 
@@ -40,6 +42,33 @@ using Application::Core::IWebSocketSession;
 using FrameHandler = std::function<void(WebSocketNetworkRequestMessage&&, std::shared_ptr<IWebSocketSession>)>;
 
 namespace detail {
+
+template <typename T>
+inline constexpr bool IsJsonList = false;
+template <typename T, typename Allocator>
+inline constexpr bool IsJsonList<std::vector<T, Allocator>> = true;
+
+// A typed reply of a model (a class other than a text) must be a JSON object,
+// and one of a list of models an array of objects: some models' readers take
+// any other value as an empty model. Refused with the library's type error
+// 302, like a list that is no array; other types are left to their readers.
+template <typename T>
+void CheckJsonReplyShape(nlohmann::json const& value)
+{
+    if constexpr (IsJsonList<T>) {
+        if (value.is_array()) {
+            for (auto const& element : value) {
+                CheckJsonReplyShape<typename T::value_type>(element);
+            }
+        }
+    } else if constexpr (std::is_class_v<T> && !std::is_same_v<T, std::string>) {
+        if (!value.is_object()) {
+            throw nlohmann::json::type_error::create(
+                302, std::string("type must be object, but is ") + value.type_name(), &value);
+        }
+    }
+}
+
 // The sequence after `current`; 0 marks frames without reply, so the
 // counter skips it when it wraps.
 constexpr std::uint32_t NextSequence(std::uint32_t current) { return current == 0xffffffffu ? 1 : current + 1; }
@@ -181,7 +210,9 @@ std::optional<T> SyncWebSocketClient::GetJsonResponse(CommandClass commandClass,
     auto reply = GetJsonResponse(commandClass, commandId, payload, timeoutMs);
     if (reply && reply->success) {
         try {
-            return nlohmann::json::parse(reply->content).get<T>();
+            auto const document = nlohmann::json::parse(reply->content);
+            detail::CheckJsonReplyShape<T>(document);
+            return document.get<T>();
         } catch (std::exception const& error) {
             Application::Core::WriteLogRecord(QZLS_ERROR, [&] {
                 return "SyncWebSocketClient GetResponse<" + typeName + "> Error handling message, Error: " +
