@@ -298,6 +298,73 @@ const get = (path) => new Promise((resolve, reject) => {
     EXPECT_EQ(node.out, "200 GET |200 GET |400 The resource 'nothing' was not found.|ports=1\n");
 }
 
+// A server with a short time-out on a context that `threads` threads run;
+// "status" answers "ok".
+class ThreadedServer {
+public:
+    ThreadedServer(unsigned threads, std::chrono::milliseconds timeout)
+        : context_(threads), server_(std::make_shared<SimpleServer>(context_.Context(), [] { return true; }, timeout))
+    {
+        server_->AddHandler("status", [](server::Request request, std::shared_ptr<Connection> connection) {
+            connection->WriteResponse(Text(request, "ok"));
+        });
+        port_ = context_.Call([this] {
+            server_->Listen(0);
+            return server_->GetPort();
+        });
+    }
+    ~ThreadedServer()
+    {
+        context_.Call([this] { server_->Stop(); });
+    }
+    unsigned short Port() const { return port_; }
+
+private:
+    ContextThread context_;
+    std::shared_ptr<SimpleServer> server_;
+    unsigned short port_ = 0;
+};
+
+TEST(HttpSimpleServerThreads, ShortLivedPeersOnFourThreads)
+{
+    // Silent and slow peers time out together while others reset, leave
+    // without reading or are answered: a connection closed twice aborts the
+    // process, and ThreadSanitizer sees any two steps of one connection that
+    // run at the same time.
+    ThreadedServer const server(4, std::chrono::milliseconds(100));
+    std::string const request = "GET /status HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<LoopbackPeer> peers(100);
+        for (auto& peer : peers)
+            ASSERT_TRUE(peer.Connect(server.Port()));
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            auto& peer = peers[i];
+            if (i % 4 == 0) {
+                peer.Send(i % 8 == 0 ? "" : "GET /sta", false);
+            } else if (i % 4 == 1) {
+                peer.Send("GET /status HTTP/1.1\r\n", false);
+                peer.Reset();
+            } else if (i % 4 == 2) {
+                peer.Send(request + request, false);
+                peer.Close();
+            } else {
+                peer.Send("GET /status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", false);
+            }
+        }
+        for (std::size_t i = 0; i < peers.size(); i += 4)
+            EXPECT_TRUE(peers[i].Closed(std::chrono::seconds(10))) << "silent peer " << i;
+        for (std::size_t i = 3; i < peers.size(); i += 4)
+            EXPECT_EQ(peers[i].Receive(std::chrono::seconds(10)).substr(0, 15), "HTTP/1.1 200 OK") << "peer " << i;
+    }
+    LoopbackPeer last;
+    ASSERT_TRUE(last.Connect(server.Port()));
+    last.Send(request, false);
+    auto const answer = last.Receive(std::chrono::seconds(3));
+    EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_EQ(answer.substr(answer.size() - 2), "ok");
+}
+
 TEST(HttpSimpleServerLifecycle, AcceptPredicateAndRestart)
 {
     ContextThread thread;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace qor::protocol::network::tcp {
 namespace {
@@ -235,6 +236,75 @@ TEST_F(TcpSimpleServer, AcceptPredicateLimitsConnections)
     boost::asio::read(waiting, boost::asio::dynamic_buffer(answer), end);
     EXPECT_EQ(answer, "");
     EXPECT_EQ(Requests(), (std::vector<std::string>{"first"}));
+}
+
+// A server with a short time-out on a context that `threads` threads run:
+// it answers "echo:" and the request's size.
+class ThreadedServer {
+public:
+    ThreadedServer(unsigned threads, std::chrono::milliseconds timeout)
+        : context_(threads)
+        , server_(std::make_shared<SimpleServer>(
+              context_.Context(), [] { return true; },
+              [](std::shared_ptr<qor::container::Buffer> request) {
+                  return std::make_shared<qor::container::Buffer>("echo:" + std::to_string(request->GetSize()));
+              },
+              timeout))
+    {
+        port_ = context_.Call([this] {
+            server_->Listen(0);
+            return server_->GetPort();
+        });
+    }
+    ~ThreadedServer()
+    {
+        context_.Call([this] { server_->Stop(); });
+    }
+    unsigned short Port() const { return port_; }
+
+private:
+    ContextThread context_;
+    std::shared_ptr<SimpleServer> server_;
+    unsigned short port_ = 0;
+};
+
+TEST(TcpSimpleServerThreads, TricklingAndResettingPeersOnFourThreads)
+{
+    // Peers trickle a byte at a time past the limit while others reset
+    // after part of a request: the time-out's close must not meet a read of
+    // the same connection on another thread (ThreadSanitizer sees it; without
+    // it, a crash).
+    ThreadedServer const server(4, std::chrono::milliseconds(20));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<LoopbackPeer> peers(90);
+        for (auto& peer : peers)
+            ASSERT_TRUE(peer.Connect(server.Port()));
+        std::vector<bool> open(peers.size(), true);
+        std::size_t left = peers.size();
+        for (std::size_t i = 2; i < peers.size(); i += 3) {
+            peers[i].Send("0123456789", false);
+            peers[i].Reset();
+            open[i] = false;
+            --left;
+        }
+        // Until the server has closed each trickling peer (10 s at most).
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (left > 0 && std::chrono::steady_clock::now() < end) {
+            for (std::size_t i = 0; i < peers.size(); ++i) {
+                if (open[i] && !peers[i].Send("x", false)) {
+                    open[i] = false;
+                    --left;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        EXPECT_EQ(left, 0u);
+    }
+    LoopbackPeer last;
+    ASSERT_TRUE(last.Connect(server.Port()));
+    last.Send("quick", true);
+    EXPECT_EQ(last.Receive(std::chrono::seconds(3)), "echo:5");
 }
 
 TEST_F(TcpSimpleServer, ListenStopAndPort)
