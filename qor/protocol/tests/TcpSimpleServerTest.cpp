@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -186,6 +187,49 @@ TEST_F(TcpSimpleServer, SlowPeerIsClosedAtTheReadLimit)
     EXPECT_TRUE(Requests().empty()) << "a request cut short by the limit reaches no handler";
     // A prompt peer still gets its answer.
     EXPECT_EQ(Exchange(port, "quick", true), "echo:5");
+    thread_.Call([&] { server->Stop(); });
+}
+
+// The process's open sockets: the server's end of a connection counts until
+// the server closes it.
+std::size_t OpenSockets()
+{
+    std::size_t count = 0;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        auto const target = std::filesystem::read_symlink(entry.path(), error);
+        count += !error && target.native().starts_with("socket:");
+    }
+    return count;
+}
+
+// Whether the open sockets drop to `count` within 10 s.
+bool SocketsDropTo(std::size_t count)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (OpenSockets() <= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(TcpSimpleServer, ResetBeforeTheEndIsNoRequest)
+{
+    auto const server = MakeServer();
+    auto const port = Listen(server);
+    auto const sockets = OpenSockets();
+    for (int i = 0; i < 30; ++i) {
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.Connect(port));
+        peer.Send("0123456789", false);
+        peer.Reset();
+    }
+    // The next peer is accepted after them, and once the server has closed
+    // them all, any that reached the handler would be listed.
+    EXPECT_EQ(Exchange(port, "after", true), "echo:5");
+    EXPECT_TRUE(SocketsDropTo(sockets));
+    EXPECT_EQ(Requests(), std::vector<std::string>{"after"});
     thread_.Call([&] { server->Stop(); });
 }
 

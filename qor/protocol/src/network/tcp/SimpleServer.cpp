@@ -54,12 +54,11 @@ void Connection::Read()
     Arm();
     boost::asio::async_read(
         socket_, boost::asio::buffer(read_buffer_->GetWritableData(), read_buffer_->GetSize()),
-        [self = shared_from_this()](boost::system::error_code const&, std::size_t length) {
+        [self = shared_from_this()](boost::system::error_code const& error, std::size_t length) {
             ++self->steps_;
-            // A request cut short by the time-out's close is no request. A
-            // peer that ends its stream early has sent its whole request; one
-            // that sent nothing is closed rather than kept forever.
-            if (!self->socket_.is_open() || length == 0) {
+            // A full buffer or the end of the stream makes a request; a reset,
+            // the time-out's close or a peer that sent nothing makes none.
+            if (!self->socket_.is_open() || (error && error != boost::asio::error::eof) || length == 0) {
                 self->Close();
                 return;
             }

@@ -5,9 +5,10 @@
 // ends its sending direction, hands the bytes to the handler, writes the
 // buffer the handler returns and closes. A request not complete within the
 // time-out (30 s unless set; idle and slow peers alike) is closed
-// unanswered. A peer that closes without sending is closed at once, and
-// closed connections leave the server's list. A handler's exception closes
-// its connection and then leaves the context's run().
+// unanswered. A peer that closes without sending, or whose connection fails
+// (a reset) before its request is complete, is closed without calling the
+// handler, and closed connections leave the server's list. A handler's
+// exception closes its connection and then leaves the context's run().
 //
 // No thread or TLS of its own. Any number of threads may run the context:
 // the steps of each connection run on a strand of their own, and handlers
