@@ -299,7 +299,7 @@ const get = (path) => new Promise((resolve, reject) => {
 }
 
 // A server with a short time-out on a context that `threads` threads run;
-// "status" answers "ok".
+// "status" answers "ok", "large" answers 24 MiB.
 class ThreadedServer {
 public:
     ThreadedServer(unsigned threads, std::chrono::milliseconds timeout)
@@ -307,6 +307,9 @@ public:
     {
         server_->AddHandler("status", [](server::Request request, std::shared_ptr<Connection> connection) {
             connection->WriteResponse(Text(request, "ok"));
+        });
+        server_->AddHandler("large", [](server::Request request, std::shared_ptr<Connection> connection) {
+            connection->WriteResponse(Text(request, std::string(LargeAnswer, 'a')));
         });
         port_ = context_.Call([this] {
             server_->Listen(0);
@@ -318,6 +321,8 @@ public:
         context_.Call([this] { server_->Stop(); });
     }
     unsigned short Port() const { return port_; }
+
+    static constexpr std::size_t LargeAnswer = 24 << 20;
 
 private:
     ContextThread context_;
@@ -363,6 +368,37 @@ TEST(HttpSimpleServerThreads, ShortLivedPeersOnFourThreads)
     auto const answer = last.Receive(std::chrono::seconds(3));
     EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK");
     EXPECT_EQ(answer.substr(answer.size() - 2), "ok");
+}
+
+TEST(HttpSimpleServerThreads, PeerThatStopsReadingIsClosed)
+{
+    ThreadedServer const server(2, std::chrono::milliseconds(300));
+    LoopbackPeer peer;
+    peer.SetReceiveBuffer(4096);
+    ASSERT_TRUE(peer.Connect(server.Port()));
+    peer.Send("GET /large HTTP/1.1\r\nHost: x\r\n\r\n", false);
+    // Once the answer flows, a byte more stays unread on the server's side:
+    // its close shows here as a reset, with the answer still unread.
+    ASSERT_TRUE(peer.Readable(std::chrono::seconds(10)));
+    peer.Send("G", false);
+    EXPECT_TRUE(peer.WasReset(std::chrono::seconds(10)));
+}
+
+TEST(HttpSimpleServerThreads, SlowReaderGetsTheWholeAnswer)
+{
+    // 64 KiB every 5 ms: the answer takes longer than the time-out to write
+    // (past what the system buffers), but the system takes more of it well
+    // within the time-out each time.
+    ThreadedServer const server(2, std::chrono::seconds(1));
+    LoopbackPeer peer;
+    peer.SetReceiveBuffer(64 << 10);
+    ASSERT_TRUE(peer.Connect(server.Port()));
+    peer.Send("GET /large HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", false);
+    auto const answer = peer.Receive(std::chrono::seconds(60), 64 << 10, std::chrono::milliseconds(5));
+    auto const body = answer.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(answer.size() - body - 4, ThreadedServer::LargeAnswer);
+    EXPECT_TRUE(peer.Closed(std::chrono::seconds(3)));
 }
 
 TEST(HttpSimpleServerLifecycle, AcceptPredicateAndRestart)

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace qor::protocol::testing {
 
@@ -28,6 +29,9 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         return ::connect(fd_, reinterpret_cast<sockaddr const*>(&address), sizeof address) == 0;
     }
+    // Before Connect: how much of an answer the system takes in for a peer
+    // that does not read.
+    void SetReceiveBuffer(int bytes) { ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }
     // False once the connection can no longer send (the server closed it).
     bool Send(std::string const& bytes, bool shutdown)
     {
@@ -37,8 +41,10 @@ public:
         return sent;
     }
     // What arrives within `wait` (until the server closes, or the wait ends),
-    // read at most `chunk` bytes at a time.
-    std::string Receive(std::chrono::milliseconds wait, std::size_t chunk = 256)
+    // read at most `chunk` bytes at a time with `pause` after each read (a
+    // slow reader).
+    std::string Receive(std::chrono::milliseconds wait, std::size_t chunk = 256,
+                        std::chrono::milliseconds pause = std::chrono::milliseconds(0))
     {
         std::string received;
         std::string buffer(chunk, '\0');
@@ -54,6 +60,7 @@ public:
                 break;
             }
             received.append(buffer, 0, static_cast<std::size_t>(length));
+            std::this_thread::sleep_for(pause);
         }
         return received;
     }
@@ -63,6 +70,20 @@ public:
     {
         Receive(wait, 4096);
         return ended_;
+    }
+    // Whether bytes arrive within `wait`; they are left unread.
+    bool Readable(std::chrono::milliseconds wait)
+    {
+        pollfd ready{fd_, POLLIN, 0};
+        return ::poll(&ready, 1, static_cast<int>(wait.count())) == 1;
+    }
+    // Whether the server reset the connection within `wait`, with what it
+    // sent before unread: a server that closes with bytes of its peer unread
+    // resets the connection.
+    bool WasReset(std::chrono::milliseconds wait)
+    {
+        pollfd hangup{fd_, 0, 0};
+        return ::poll(&hangup, 1, static_cast<int>(wait.count())) == 1 && (hangup.revents & (POLLHUP | POLLERR)) != 0;
     }
     // Ends the connection with a reset rather than an orderly close.
     void Reset()

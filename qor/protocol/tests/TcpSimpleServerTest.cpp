@@ -283,7 +283,8 @@ TEST_F(TcpSimpleServer, AcceptPredicateLimitsConnections)
 }
 
 // A server with a short time-out on a context that `threads` threads run:
-// it answers "echo:" and the request's size.
+// it answers "echo:" and the request's size, or 24 MiB to a request that
+// starts with 'L'.
 class ThreadedServer {
 public:
     ThreadedServer(unsigned threads, std::chrono::milliseconds timeout)
@@ -291,7 +292,9 @@ public:
         , server_(std::make_shared<SimpleServer>(
               context_.Context(), [] { return true; },
               [](std::shared_ptr<qor::container::Buffer> request) {
-                  return std::make_shared<qor::container::Buffer>("echo:" + std::to_string(request->GetSize()));
+                  auto text = request->ToStringView().starts_with("L") ? std::string(LargeAnswer, 'a')
+                                                                       : "echo:" + std::to_string(request->GetSize());
+                  return std::make_shared<qor::container::Buffer>(std::move(text));
               },
               timeout))
     {
@@ -305,6 +308,8 @@ public:
         context_.Call([this] { server_->Stop(); });
     }
     unsigned short Port() const { return port_; }
+
+    static constexpr std::size_t LargeAnswer = 24 << 20;
 
 private:
     ContextThread context_;
@@ -349,6 +354,34 @@ TEST(TcpSimpleServerThreads, TricklingAndResettingPeersOnFourThreads)
     ASSERT_TRUE(last.Connect(server.Port()));
     last.Send("quick", true);
     EXPECT_EQ(last.Receive(std::chrono::seconds(3)), "echo:5");
+}
+
+TEST(TcpSimpleServerThreads, PeerThatStopsReadingIsClosed)
+{
+    ThreadedServer const server(2, std::chrono::milliseconds(300));
+    LoopbackPeer peer;
+    peer.SetReceiveBuffer(4096);
+    ASSERT_TRUE(peer.Connect(server.Port()));
+    peer.Send(std::string(Connection::RequestLimit, 'L'), false);
+    // Once the answer flows, a byte more stays unread on the server's side:
+    // its close shows here as a reset, with the answer still unread.
+    ASSERT_TRUE(peer.Readable(std::chrono::seconds(10)));
+    peer.Send("L", false);
+    EXPECT_TRUE(peer.WasReset(std::chrono::seconds(10)));
+}
+
+TEST(TcpSimpleServerThreads, SlowReaderGetsTheWholeAnswer)
+{
+    // 64 KiB every 5 ms: the answer takes longer than the time-out to write
+    // (past what the system buffers), but the system takes more of it well
+    // within the time-out each time.
+    ThreadedServer const server(2, std::chrono::seconds(1));
+    LoopbackPeer peer;
+    peer.SetReceiveBuffer(64 << 10);
+    ASSERT_TRUE(peer.Connect(server.Port()));
+    peer.Send("Large", true);
+    EXPECT_EQ(peer.Receive(std::chrono::seconds(60), 64 << 10, std::chrono::milliseconds(5)).size(),
+              ThreadedServer::LargeAnswer);
 }
 
 TEST_F(TcpSimpleServer, ListenStopAndPort)

@@ -6,7 +6,6 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/version.hpp>
@@ -123,10 +122,8 @@ void Connection::WriteResponse(server::Response response)
     answered_ = true;
     boost::asio::post(socket_.get_executor(), [self = shared_from_this(), response = std::move(response)]() mutable {
         self->response_ = std::move(response);
-        boost::beast::http::async_write(self->socket_, self->response_,
-                                        [self](boost::system::error_code const& error, std::size_t bytes) {
-                                            self->OnWrite(error, bytes);
-                                        });
+        self->serializer_.emplace(self->response_);
+        self->WriteSome();
     });
 }
 
@@ -134,17 +131,42 @@ void Connection::WriteRawResponse(std::string text)
 {
     answered_ = true;
     boost::asio::post(socket_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+        self->serializer_.reset();
         self->raw_response_ = std::move(text);
-        boost::asio::async_write(self->socket_, boost::asio::buffer(self->raw_response_),
-                                 [self](boost::system::error_code const& error, std::size_t bytes) {
-                                     self->OnWrite(error, bytes);
-                                 });
+        self->raw_written_ = 0;
+        self->WriteSome();
     });
 }
 
-void Connection::OnWrite(boost::system::error_code const& error, std::size_t)
+// The answer goes out a step at a time, each bounded by the time-out: a peer
+// that reads slowly gets all of it, one that stops reading is closed.
+void Connection::WriteSome()
 {
-    if (error || close_)
+    Arm();
+    auto next = [self = shared_from_this()](boost::system::error_code const& error, std::size_t bytes) {
+        self->OnWrite(error, bytes);
+    };
+    if (serializer_)
+        boost::beast::http::async_write_some(socket_, *serializer_, std::move(next));
+    else
+        socket_.async_write_some(boost::asio::buffer(raw_response_) + raw_written_, std::move(next));
+}
+
+void Connection::OnWrite(boost::system::error_code const& error, std::size_t bytes)
+{
+    ++steps_;
+    if (error) {
+        Close();
+        return;
+    }
+    if (!serializer_)
+        raw_written_ += bytes;
+    if (serializer_ ? !serializer_->is_done() : raw_written_ < raw_response_.size()) {
+        WriteSome();
+        return;
+    }
+    serializer_.reset();
+    if (close_)
         Close();
     else
         ReadRequest();
@@ -157,9 +179,11 @@ void Connection::Stop()
 
 void Connection::Close()
 {
+    // Also after the close: a write that follows it must not keep the
+    // connection alive for the time-out.
+    timer_.cancel();
     if (!socket_.is_open())
         return;
-    timer_.cancel();
     boost::system::error_code ignored;
     socket_.close(ignored);
     if (on_closed_)

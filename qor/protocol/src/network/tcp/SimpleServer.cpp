@@ -7,7 +7,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/write.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -83,11 +82,26 @@ void Connection::Write(std::shared_ptr<qor::container::Buffer> answer)
         Close();
         return;
     }
-    auto const bytes = boost::asio::buffer(answer->GetData(), answer->GetSize());
-    boost::asio::async_write(socket_, bytes,
-                             [self = shared_from_this(), answer](boost::system::error_code const&, std::size_t) {
-                                 self->Close();
-                             });
+    answer_ = std::move(answer);
+    written_ = 0;
+    WriteSome();
+}
+
+// The answer goes out a step at a time, each bounded by the time-out: a peer
+// that reads slowly gets all of it, one that stops reading is closed.
+void Connection::WriteSome()
+{
+    Arm();
+    socket_.async_write_some(
+        boost::asio::buffer(answer_->GetData(), answer_->GetSize()) + written_,
+        [self = shared_from_this()](boost::system::error_code const& error, std::size_t bytes) {
+            ++self->steps_;
+            self->written_ += bytes;
+            if (!error && self->written_ < self->answer_->GetSize())
+                self->WriteSome();
+            else
+                self->Close();
+        });
 }
 
 void Connection::Stop()

@@ -7,7 +7,9 @@
 // connection adds nothing to the answer. It closes after the answer when the
 // request did not ask to keep the connection (HTTP/1.0 without keep-alive,
 // or Connection: close), on any read or write error, when a request is not
-// complete within the time-out (idle or slow peers), and on Stop.
+// complete within the time-out (idle or slow peers), when a write of the
+// answer makes no progress for the time-out (a peer that does not read), and
+// on Stop.
 //
 // Every step of the connection (read, time-out, write, close) runs on the
 // socket's executor, which must be a strand when several threads run the
@@ -22,6 +24,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/dynamic_body.hpp>
 #include <boost/beast/http/message.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include <atomic>
@@ -29,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qor::protocol::network::http {
@@ -46,8 +50,8 @@ public:
 
     static constexpr std::chrono::seconds DefaultReadTimeout{30};
 
-    // `timeout` bounds the read of each request. `onClosed` runs once the
-    // socket has been closed.
+    // `timeout` bounds the read of each request and each write without
+    // progress. `onClosed` runs once the socket has been closed.
     Connection(Socket socket, std::chrono::steady_clock::duration timeout = DefaultReadTimeout,
                ClosedNotice onClosed = {});
     Connection(Connection const&) = delete;
@@ -71,13 +75,18 @@ public:
 
 private:
     void Arm();
+    void WriteSome();
     void Close();
 
     Socket socket_;
     boost::beast::flat_buffer read_buffer_{8192};
     server::Request request_;
     server::Response response_;
+    // The answer being written: response_ through its serializer, or the
+    // raw text from its written part on.
+    std::optional<boost::beast::http::serializer<false, boost::beast::http::string_body>> serializer_;
     std::string raw_response_;
+    std::size_t raw_written_ = 0;
     Dispatch dispatch_;
     bool close_ = false;
     std::chrono::steady_clock::duration timeout_;

@@ -8,8 +8,9 @@
 // body naming the resource, HTML-escaped. A handler that throws is
 // answered 500 (unless it already answered) and the server goes on.
 // Requests are bounded by Beast's parser (header 8 KiB, body 1 MiB); a
-// request not complete within the time-out closes its connection, and
-// closed connections leave the server's list.
+// request not complete within the time-out closes its connection, and so
+// does an answer whose writing makes no progress for the time-out (a peer
+// that does not read). Closed connections leave the server's list.
 //
 // No thread or TLS of its own. Any number of threads may run the context:
 // the steps of each connection run on a strand of their own. One mutex
@@ -43,7 +44,8 @@ public:
     using Handler = std::function<void(server::Request, std::shared_ptr<Connection>)>;
     using AcceptPredicate = std::function<bool()>;
 
-    // Each request must be complete within `timeout`.
+    // Each request must be complete within `timeout`, and each write of an
+    // answer must make progress within it.
     SimpleServer(boost::asio::io_context& context, AcceptPredicate accept,
                  std::chrono::steady_clock::duration timeout = Connection::DefaultReadTimeout);
     SimpleServer(SimpleServer const&) = delete;

@@ -34,7 +34,9 @@ public:
     using ClosedNotice = std::function<void(Connection const&)>;
 
     // A request not complete within `timeout` of the read's start closes the
-    // connection unanswered. `onClosed` runs once the socket has been closed.
+    // connection unanswered, and so does a write of the answer that makes no
+    // progress for `timeout`. `onClosed` runs once the socket has been
+    // closed.
     Connection(Socket socket, Handler handler, std::chrono::steady_clock::duration timeout = DefaultReadTimeout,
                ClosedNotice onClosed = {});
     Connection(Connection const&) = delete;
@@ -49,11 +51,15 @@ public:
 
 private:
     void Arm();
+    void WriteSome();
     void Close();
 
     Socket socket_;
     std::shared_ptr<qor::container::Buffer> read_buffer_;
     Handler handler_;
+    // The answer being written and how much of it has gone.
+    std::shared_ptr<qor::container::Buffer> answer_;
+    std::size_t written_ = 0;
     std::chrono::steady_clock::duration timeout_;
     boost::asio::steady_timer timer_;
     // Started and completed steps; tells the time-out which step it guards.

@@ -5,10 +5,12 @@
 // ends its sending direction, hands the bytes to the handler, writes the
 // buffer the handler returns and closes. A request not complete within the
 // time-out (30 s unless set; idle and slow peers alike) is closed
-// unanswered. A peer that closes without sending, or whose connection fails
-// (a reset) before its request is complete, is closed without calling the
-// handler, and closed connections leave the server's list. A handler's
-// exception closes its connection and then leaves the context's run().
+// unanswered, and so is an answer whose writing makes no progress for the
+// time-out (a peer that does not read). A peer that closes without sending,
+// or whose connection fails (a reset) before its request is complete, is
+// closed without calling the handler, and closed connections leave the
+// server's list. A handler's exception closes its connection and then leaves
+// the context's run().
 //
 // No thread or TLS of its own. Any number of threads may run the context:
 // the steps of each connection run on a strand of their own, and handlers
@@ -41,7 +43,8 @@ class QOR_PROTOCOL_API SimpleServer : public std::enable_shared_from_this<Simple
 public:
     using AcceptPredicate = std::function<bool()>;
 
-    // Each connection's request must be complete within `timeout`.
+    // Each connection's request must be complete within `timeout`, and each
+    // write of its answer must make progress within it.
     SimpleServer(boost::asio::io_context& context, AcceptPredicate accept, Connection::Handler handler,
                  std::chrono::steady_clock::duration timeout = Connection::DefaultReadTimeout);
     SimpleServer(SimpleServer const&) = delete;
