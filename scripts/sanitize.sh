@@ -4,7 +4,8 @@
 # the packages and fetches mstch's source into <BUILD_DIR>/_deps).
 #   address  every test with AddressSanitizer, UndefinedBehaviorSanitizer and
 #            LeakSanitizer, in build-asan
-#   thread   the transport and SDK tests with ThreadSanitizer, in build-tsan
+#   thread   the transport, SDK and embedded-server tests with
+#            ThreadSanitizer, in build-tsan
 # No argument runs both. Builds have line tables and go through ccache; the
 # AddressSanitizer build is not optimised: with both sanitizers, -O1 doubled
 # its compile time and saved its tests less than a tenth of that. Each test
@@ -32,7 +33,8 @@ configure() {
 }
 
 # The programs whose tests run under ThreadSanitizer.
-thread_tests=(nvrlink_transport_test nvrlink_sdk_test nvrlink_sdk_shared_test nvrlink_c_test)
+thread_tests=(nvrlink_transport_test nvrlink_sdk_test nvrlink_sdk_shared_test nvrlink_c_test
+  qor_protocol_server_test)
 
 for mode in "${modes[@]}"; do
   case $mode in

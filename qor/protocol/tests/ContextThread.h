@@ -1,5 +1,5 @@
-// Runs an io_context on a thread of its own for the length of a test, so the
-// test can act as a blocking client meanwhile.
+// Runs an io_context on threads of its own (one unless told) for the length
+// of a test, so the test can act as a blocking client meanwhile.
 #pragma once
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -8,25 +8,27 @@
 
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace qor::protocol::testing {
 
 class ContextThread {
 public:
-    ContextThread()
-        : work_(boost::asio::make_work_guard(context_))
-        , thread_([this] { context_.run(); })
+    explicit ContextThread(unsigned threads = 1) : work_(boost::asio::make_work_guard(context_))
     {
+        while (threads_.size() < threads)
+            threads_.emplace_back([this] { context_.run(); });
     }
     ~ContextThread()
     {
         work_.reset();
         context_.stop();
-        thread_.join();
+        for (auto& thread : threads_)
+            thread.join();
     }
     boost::asio::io_context& Context() { return context_; }
 
-    // Runs `task` on the context's thread and waits for it.
+    // Runs `task` on a thread of the context and waits for it.
     template <typename Task>
     auto Call(Task task)
     {
@@ -39,7 +41,7 @@ public:
 private:
     boost::asio::io_context context_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace qor::protocol::testing

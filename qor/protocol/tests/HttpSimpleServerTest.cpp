@@ -298,6 +298,109 @@ const get = (path) => new Promise((resolve, reject) => {
     EXPECT_EQ(node.out, "200 GET |200 GET |400 The resource 'nothing' was not found.|ports=1\n");
 }
 
+// A server with a short time-out on a context that `threads` threads run;
+// "status" answers "ok", "large" answers 24 MiB.
+class ThreadedServer {
+public:
+    ThreadedServer(unsigned threads, std::chrono::milliseconds timeout)
+        : context_(threads), server_(std::make_shared<SimpleServer>(context_.Context(), [] { return true; }, timeout))
+    {
+        server_->AddHandler("status", [](server::Request request, std::shared_ptr<Connection> connection) {
+            connection->WriteResponse(Text(request, "ok"));
+        });
+        server_->AddHandler("large", [](server::Request request, std::shared_ptr<Connection> connection) {
+            connection->WriteResponse(Text(request, std::string(LargeAnswer, 'a')));
+        });
+        port_ = context_.Call([this] {
+            server_->Listen(0);
+            return server_->GetPort();
+        });
+    }
+    ~ThreadedServer()
+    {
+        context_.Call([this] { server_->Stop(); });
+    }
+    unsigned short Port() const { return port_; }
+
+    static constexpr std::size_t LargeAnswer = 24 << 20;
+
+private:
+    ContextThread context_;
+    std::shared_ptr<SimpleServer> server_;
+    unsigned short port_ = 0;
+};
+
+TEST(HttpSimpleServerThreads, ShortLivedPeersOnFourThreads)
+{
+    // Silent and slow peers time out together while others reset, leave
+    // without reading or are answered: a connection closed twice aborts the
+    // process, and ThreadSanitizer sees any two steps of one connection that
+    // run at the same time.
+    ThreadedServer const server(4, std::chrono::milliseconds(100));
+    std::string const request = "GET /status HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<LoopbackPeer> peers(100);
+        for (auto& peer : peers)
+            ASSERT_TRUE(peer.Connect(server.Port()));
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            auto& peer = peers[i];
+            if (i % 4 == 0) {
+                peer.Send(i % 8 == 0 ? "" : "GET /sta", false);
+            } else if (i % 4 == 1) {
+                peer.Send("GET /status HTTP/1.1\r\n", false);
+                peer.Reset();
+            } else if (i % 4 == 2) {
+                peer.Send(request + request, false);
+                peer.Close();
+            } else {
+                peer.Send("GET /status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", false);
+            }
+        }
+        for (std::size_t i = 0; i < peers.size(); i += 4)
+            EXPECT_TRUE(peers[i].Closed(std::chrono::seconds(10))) << "silent peer " << i;
+        for (std::size_t i = 3; i < peers.size(); i += 4)
+            EXPECT_EQ(peers[i].Receive(std::chrono::seconds(10)).substr(0, 15), "HTTP/1.1 200 OK") << "peer " << i;
+    }
+    LoopbackPeer last;
+    ASSERT_TRUE(last.Connect(server.Port()));
+    last.Send(request, false);
+    auto const answer = last.Receive(std::chrono::seconds(3));
+    EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_EQ(answer.substr(answer.size() - 2), "ok");
+}
+
+TEST(HttpSimpleServerThreads, PeerThatStopsReadingIsClosed)
+{
+    ThreadedServer const server(2, std::chrono::milliseconds(300));
+    LoopbackPeer peer;
+    peer.SetReceiveBuffer(4096);
+    ASSERT_TRUE(peer.Connect(server.Port()));
+    peer.Send("GET /large HTTP/1.1\r\nHost: x\r\n\r\n", false);
+    // Once the answer flows, a byte more stays unread on the server's side:
+    // its close shows here as a reset, with the answer still unread.
+    ASSERT_TRUE(peer.Readable(std::chrono::seconds(10)));
+    peer.Send("G", false);
+    EXPECT_TRUE(peer.WasReset(std::chrono::seconds(10)));
+}
+
+TEST(HttpSimpleServerThreads, SlowReaderGetsTheWholeAnswer)
+{
+    // 64 KiB every 5 ms: the answer takes longer than the time-out to write
+    // (past what the system buffers), but the system takes more of it well
+    // within the time-out each time.
+    ThreadedServer const server(2, std::chrono::seconds(1));
+    LoopbackPeer peer;
+    peer.SetReceiveBuffer(64 << 10);
+    ASSERT_TRUE(peer.Connect(server.Port()));
+    peer.Send("GET /large HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", false);
+    auto const answer = peer.Receive(std::chrono::seconds(60), 64 << 10, std::chrono::milliseconds(5));
+    auto const body = answer.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(answer.size() - body - 4, ThreadedServer::LargeAnswer);
+    EXPECT_TRUE(peer.Closed(std::chrono::seconds(3)));
+}
+
 TEST(HttpSimpleServerLifecycle, AcceptPredicateAndRestart)
 {
     ContextThread thread;

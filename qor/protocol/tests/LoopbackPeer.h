@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace qor::protocol::testing {
 
@@ -28,29 +29,68 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         return ::connect(fd_, reinterpret_cast<sockaddr const*>(&address), sizeof address) == 0;
     }
-    void Send(std::string const& bytes, bool shutdown)
+    // Before Connect: how much of an answer the system takes in for a peer
+    // that does not read.
+    void SetReceiveBuffer(int bytes) { ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }
+    // False once the connection can no longer send (the server closed it).
+    bool Send(std::string const& bytes, bool shutdown)
     {
-        ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        bool const sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
         if (shutdown)
             ::shutdown(fd_, SHUT_WR);
+        return sent;
     }
-    // What arrives within `wait` (until the server closes, or the wait ends).
-    std::string Receive(std::chrono::milliseconds wait)
+    // What arrives within `wait` (until the server closes, or the wait ends),
+    // read at most `chunk` bytes at a time with `pause` after each read (a
+    // slow reader).
+    std::string Receive(std::chrono::milliseconds wait, std::size_t chunk = 256,
+                        std::chrono::milliseconds pause = std::chrono::milliseconds(0))
     {
         std::string received;
+        std::string buffer(chunk, '\0');
         auto const end = std::chrono::steady_clock::now() + wait;
         for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
             pollfd ready{fd_, POLLIN, 0};
             auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
             if (::poll(&ready, 1, static_cast<int>(left) + 1) != 1)
                 break;
-            char chunk[256];
-            auto const length = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (length <= 0)
+            auto const length = ::recv(fd_, buffer.data(), buffer.size(), 0);
+            if (length <= 0) {
+                ended_ = true;
                 break;
-            received.append(chunk, static_cast<std::size_t>(length));
+            }
+            received.append(buffer, 0, static_cast<std::size_t>(length));
+            std::this_thread::sleep_for(pause);
         }
         return received;
+    }
+    // Whether the server closed the connection within `wait`; what arrives
+    // meanwhile is read and dropped.
+    bool Closed(std::chrono::milliseconds wait)
+    {
+        Receive(wait, 4096);
+        return ended_;
+    }
+    // Whether bytes arrive within `wait`; they are left unread.
+    bool Readable(std::chrono::milliseconds wait)
+    {
+        pollfd ready{fd_, POLLIN, 0};
+        return ::poll(&ready, 1, static_cast<int>(wait.count())) == 1;
+    }
+    // Whether the server reset the connection within `wait`, with what it
+    // sent before unread: a server that closes with bytes of its peer unread
+    // resets the connection.
+    bool WasReset(std::chrono::milliseconds wait)
+    {
+        pollfd hangup{fd_, 0, 0};
+        return ::poll(&hangup, 1, static_cast<int>(wait.count())) == 1 && (hangup.revents & (POLLHUP | POLLERR)) != 0;
+    }
+    // Ends the connection with a reset rather than an orderly close.
+    void Reset()
+    {
+        linger const abort{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        Close();
     }
     void Close()
     {
@@ -61,6 +101,7 @@ public:
 
 private:
     int fd_;
+    bool ended_ = false;
 };
 
 } // namespace qor::protocol::testing

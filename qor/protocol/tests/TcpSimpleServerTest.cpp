@@ -16,8 +16,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace qor::protocol::network::tcp {
 namespace {
@@ -188,6 +190,49 @@ TEST_F(TcpSimpleServer, SlowPeerIsClosedAtTheReadLimit)
     thread_.Call([&] { server->Stop(); });
 }
 
+// The process's open sockets: the server's end of a connection counts until
+// the server closes it.
+std::size_t OpenSockets()
+{
+    std::size_t count = 0;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        auto const target = std::filesystem::read_symlink(entry.path(), error);
+        count += !error && target.native().starts_with("socket:");
+    }
+    return count;
+}
+
+// Whether the open sockets drop to `count` within 10 s.
+bool SocketsDropTo(std::size_t count)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (OpenSockets() <= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(TcpSimpleServer, ResetBeforeTheEndIsNoRequest)
+{
+    auto const server = MakeServer();
+    auto const port = Listen(server);
+    auto const sockets = OpenSockets();
+    for (int i = 0; i < 30; ++i) {
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.Connect(port));
+        peer.Send("0123456789", false);
+        peer.Reset();
+    }
+    // The next peer is accepted after them, and once the server has closed
+    // them all, any that reached the handler would be listed.
+    EXPECT_EQ(Exchange(port, "after", true), "echo:5");
+    EXPECT_TRUE(SocketsDropTo(sockets));
+    EXPECT_EQ(Requests(), std::vector<std::string>{"after"});
+    thread_.Call([&] { server->Stop(); });
+}
+
 TEST_F(TcpSimpleServer, AcceptsAgainOnceDescriptorsAreFree)
 {
     if (!qor::protocol::testing::DescriptorLimitUsable)
@@ -235,6 +280,108 @@ TEST_F(TcpSimpleServer, AcceptPredicateLimitsConnections)
     boost::asio::read(waiting, boost::asio::dynamic_buffer(answer), end);
     EXPECT_EQ(answer, "");
     EXPECT_EQ(Requests(), (std::vector<std::string>{"first"}));
+}
+
+// A server with a short time-out on a context that `threads` threads run:
+// it answers "echo:" and the request's size, or 24 MiB to a request that
+// starts with 'L'.
+class ThreadedServer {
+public:
+    ThreadedServer(unsigned threads, std::chrono::milliseconds timeout)
+        : context_(threads)
+        , server_(std::make_shared<SimpleServer>(
+              context_.Context(), [] { return true; },
+              [](std::shared_ptr<qor::container::Buffer> request) {
+                  auto text = request->ToStringView().starts_with("L") ? std::string(LargeAnswer, 'a')
+                                                                       : "echo:" + std::to_string(request->GetSize());
+                  return std::make_shared<qor::container::Buffer>(std::move(text));
+              },
+              timeout))
+    {
+        port_ = context_.Call([this] {
+            server_->Listen(0);
+            return server_->GetPort();
+        });
+    }
+    ~ThreadedServer()
+    {
+        context_.Call([this] { server_->Stop(); });
+    }
+    unsigned short Port() const { return port_; }
+
+    static constexpr std::size_t LargeAnswer = 24 << 20;
+
+private:
+    ContextThread context_;
+    std::shared_ptr<SimpleServer> server_;
+    unsigned short port_ = 0;
+};
+
+TEST(TcpSimpleServerThreads, TricklingAndResettingPeersOnFourThreads)
+{
+    // Peers trickle a byte at a time past the limit while others reset
+    // after part of a request: the time-out's close must not meet a read of
+    // the same connection on another thread (ThreadSanitizer sees it; without
+    // it, a crash).
+    ThreadedServer const server(4, std::chrono::milliseconds(20));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<LoopbackPeer> peers(90);
+        for (auto& peer : peers)
+            ASSERT_TRUE(peer.Connect(server.Port()));
+        std::vector<bool> open(peers.size(), true);
+        std::size_t left = peers.size();
+        for (std::size_t i = 2; i < peers.size(); i += 3) {
+            peers[i].Send("0123456789", false);
+            peers[i].Reset();
+            open[i] = false;
+            --left;
+        }
+        // Until the server has closed each trickling peer (10 s at most).
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (left > 0 && std::chrono::steady_clock::now() < end) {
+            for (std::size_t i = 0; i < peers.size(); ++i) {
+                if (open[i] && !peers[i].Send("x", false)) {
+                    open[i] = false;
+                    --left;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        EXPECT_EQ(left, 0u);
+    }
+    LoopbackPeer last;
+    ASSERT_TRUE(last.Connect(server.Port()));
+    last.Send("quick", true);
+    EXPECT_EQ(last.Receive(std::chrono::seconds(3)), "echo:5");
+}
+
+TEST(TcpSimpleServerThreads, PeerThatStopsReadingIsClosed)
+{
+    ThreadedServer const server(2, std::chrono::milliseconds(300));
+    LoopbackPeer peer;
+    peer.SetReceiveBuffer(4096);
+    ASSERT_TRUE(peer.Connect(server.Port()));
+    peer.Send(std::string(Connection::RequestLimit, 'L'), false);
+    // Once the answer flows, a byte more stays unread on the server's side:
+    // its close shows here as a reset, with the answer still unread.
+    ASSERT_TRUE(peer.Readable(std::chrono::seconds(10)));
+    peer.Send("L", false);
+    EXPECT_TRUE(peer.WasReset(std::chrono::seconds(10)));
+}
+
+TEST(TcpSimpleServerThreads, SlowReaderGetsTheWholeAnswer)
+{
+    // 64 KiB every 5 ms: the answer takes longer than the time-out to write
+    // (past what the system buffers), but the system takes more of it well
+    // within the time-out each time.
+    ThreadedServer const server(2, std::chrono::seconds(1));
+    LoopbackPeer peer;
+    peer.SetReceiveBuffer(64 << 10);
+    ASSERT_TRUE(peer.Connect(server.Port()));
+    peer.Send("Large", true);
+    EXPECT_EQ(peer.Receive(std::chrono::seconds(60), 64 << 10, std::chrono::milliseconds(5)).size(),
+              ThreadedServer::LargeAnswer);
 }
 
 TEST_F(TcpSimpleServer, ListenStopAndPort)

@@ -5,7 +5,7 @@
 #include <qor/logging/Logger.h>
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/write.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/version.hpp>
@@ -62,13 +62,11 @@ server::Response Answer(server::Request const& request, boost::beast::http::stat
 
 } // namespace
 
-Connection::Connection(Socket socket, boost::asio::io_context& context,
-                       std::chrono::steady_clock::duration readTimeout, ClosedNotice onClosed)
+Connection::Connection(Socket socket, std::chrono::steady_clock::duration timeout, ClosedNotice onClosed)
     : socket_(std::move(socket))
     , response_(boost::beast::http::status::ok, 11)
-    , context_(context)
-    , read_timeout_(readTimeout)
-    , timer_(context)
+    , timeout_(timeout)
+    , timer_(socket_.get_executor())
     , on_closed_(std::move(onClosed))
 {
 }
@@ -80,27 +78,31 @@ void Connection::SetHandler(Dispatch dispatch)
 
 void Connection::Start()
 {
-    ReadRequest();
+    boost::asio::post(socket_.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
+}
+
+// A step ends when its handler starts (++steps_): an expiry that completes
+// together with the step is too late to count.
+void Connection::Arm()
+{
+    timer_.expires_after(timeout_);
+    timer_.async_wait([self = shared_from_this(), step = ++steps_](boost::system::error_code const& error) {
+        if (!error && self->steps_ == step)
+            self->Close();
+    });
 }
 
 void Connection::ReadRequest()
 {
-    auto self = shared_from_this();
     request_ = {};
     // One limit for the whole request: an idle peer and one that sends its
     // header slowly are closed alike.
-    timer_.expires_after(read_timeout_);
-    // An expiry that completes together with the read is too late to count.
-    timer_.async_wait([self, read = reads_.load()](boost::system::error_code const& error) {
-        if (!error && self->reads_ == read)
-            self->Stop();
-    });
+    Arm();
     boost::beast::http::async_read(socket_, read_buffer_, request_,
-                                   [self](boost::system::error_code const& error, std::size_t) {
-                                       ++self->reads_;
-                                       self->timer_.cancel();
+                                   [self = shared_from_this()](boost::system::error_code const& error, std::size_t) {
+                                       ++self->steps_;
                                        if (error) {
-                                           self->Stop();
+                                           self->Close();
                                            return;
                                        }
                                        self->close_ = !self->request_.keep_alive();
@@ -118,53 +120,82 @@ void Connection::ProcessRequest()
 void Connection::WriteResponse(server::Response response)
 {
     answered_ = true;
-    boost::asio::post(context_, [self = shared_from_this(), response = std::move(response)]() mutable {
+    boost::asio::post(socket_.get_executor(), [self = shared_from_this(), response = std::move(response)]() mutable {
         self->response_ = std::move(response);
-        boost::beast::http::async_write(self->socket_, self->response_,
-                                        [self](boost::system::error_code const& error, std::size_t bytes) {
-                                            self->OnWrite(error, bytes);
-                                        });
+        self->serializer_.emplace(self->response_);
+        self->WriteSome();
     });
 }
 
 void Connection::WriteRawResponse(std::string text)
 {
     answered_ = true;
-    boost::asio::post(context_, [self = shared_from_this(), text = std::move(text)]() mutable {
+    boost::asio::post(socket_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+        self->serializer_.reset();
         self->raw_response_ = std::move(text);
-        boost::asio::async_write(self->socket_, boost::asio::buffer(self->raw_response_),
-                                 [self](boost::system::error_code const& error, std::size_t bytes) {
-                                     self->OnWrite(error, bytes);
-                                 });
+        self->raw_written_ = 0;
+        self->WriteSome();
     });
 }
 
-void Connection::OnWrite(boost::system::error_code const& error, std::size_t)
+// The answer goes out a step at a time, each bounded by the time-out: a peer
+// that reads slowly gets all of it, one that stops reading is closed.
+void Connection::WriteSome()
 {
-    if (error || close_)
-        Stop();
+    Arm();
+    auto next = [self = shared_from_this()](boost::system::error_code const& error, std::size_t bytes) {
+        self->OnWrite(error, bytes);
+    };
+    if (serializer_)
+        boost::beast::http::async_write_some(socket_, *serializer_, std::move(next));
+    else
+        socket_.async_write_some(boost::asio::buffer(raw_response_) + raw_written_, std::move(next));
+}
+
+void Connection::OnWrite(boost::system::error_code const& error, std::size_t bytes)
+{
+    ++steps_;
+    if (error) {
+        Close();
+        return;
+    }
+    if (!serializer_)
+        raw_written_ += bytes;
+    if (serializer_ ? !serializer_->is_done() : raw_written_ < raw_response_.size()) {
+        WriteSome();
+        return;
+    }
+    serializer_.reset();
+    if (close_)
+        Close();
     else
         ReadRequest();
 }
 
 void Connection::Stop()
 {
-    boost::asio::post(context_, [self = shared_from_this()] {
-        if (!self->socket_.is_open())
-            return;
-        self->timer_.cancel();
-        self->socket_.close();
-        if (self->on_closed_)
-            self->on_closed_(*self);
-    });
+    boost::asio::post(socket_.get_executor(), [self = shared_from_this()] { self->Close(); });
+}
+
+void Connection::Close()
+{
+    // Also after the close: a write that follows it must not keep the
+    // connection alive for the time-out.
+    timer_.cancel();
+    if (!socket_.is_open())
+        return;
+    boost::system::error_code ignored;
+    socket_.close(ignored);
+    if (on_closed_)
+        on_closed_(*this);
 }
 
 SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate accept,
-                           std::chrono::steady_clock::duration readTimeout)
+                           std::chrono::steady_clock::duration timeout)
     : context_(context)
     , acceptor_(context)
     , accept_(std::move(accept))
-    , read_timeout_(readTimeout)
+    , timeout_(timeout)
     , pause_(context)
 {
 }
@@ -207,8 +238,11 @@ void SimpleServer::Stop()
 
 void SimpleServer::DoAccept()
 {
-    acceptor_.async_accept([self = shared_from_this()](boost::system::error_code const& error,
-                                                       Connection::Socket socket) {
+    // Each connection on a strand of its own: its steps never run at the same
+    // time, whichever threads run the context.
+    Connection::Socket::executor_type const strand = boost::asio::make_strand(context_);
+    acceptor_.async_accept(strand, [self = shared_from_this()](boost::system::error_code const& error,
+                                                               Connection::Socket socket) {
         if (error) {
             if (network::server::AcceptFailed(self->acceptor_, error, self->accept_failures_, logger))
                 self->PauseAccepting();
@@ -216,7 +250,7 @@ void SimpleServer::DoAccept()
         }
         network::server::Accepted(self->accept_failures_, logger);
         std::weak_ptr<SimpleServer> weak = self;
-        auto connection = std::make_shared<Connection>(std::move(socket), self->context_, self->read_timeout_,
+        auto connection = std::make_shared<Connection>(std::move(socket), self->timeout_,
                                                        [weak](Connection const& closed) {
                                                            if (auto server = weak.lock())
                                                                server->Forget(&closed);

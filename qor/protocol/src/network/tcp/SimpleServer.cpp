@@ -6,7 +6,7 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -19,46 +19,46 @@ qor::logging::Logger const logger{qor::logging::Name("qor.protocol.network.tcp.S
 
 } // namespace
 
-Connection::Connection(Socket socket, boost::asio::io_context& context, Handler handler,
-                       std::chrono::steady_clock::duration readTimeout, ClosedNotice onClosed)
+Connection::Connection(Socket socket, Handler handler, std::chrono::steady_clock::duration timeout,
+                       ClosedNotice onClosed)
     : socket_(std::move(socket))
-    , context_(context)
     , read_buffer_(std::make_shared<qor::container::Buffer>(std::vector<unsigned char>(RequestLimit)))
     , handler_(std::move(handler))
-    , read_timeout_(readTimeout)
-    , timer_(context)
+    , timeout_(timeout)
+    , timer_(socket_.get_executor())
     , on_closed_(std::move(onClosed))
 {
 }
 
 void Connection::Start()
 {
-    Read();
+    boost::asio::post(socket_.get_executor(), [self = shared_from_this()] { self->Read(); });
+}
+
+// A step ends when its handler starts (++steps_): an expiry that completes
+// together with the step is too late to count.
+void Connection::Arm()
+{
+    timer_.expires_after(timeout_);
+    timer_.async_wait([self = shared_from_this(), step = ++steps_](boost::system::error_code const& error) {
+        if (!error && self->steps_ == step)
+            self->Close();
+    });
 }
 
 void Connection::Read()
 {
     // One limit for the whole request: an idle peer and one that trickles
     // its bytes are closed alike.
-    timer_.expires_after(read_timeout_);
-    timer_.async_wait([self = shared_from_this()](boost::system::error_code const& error) {
-        // An expiry that completes together with the read is too late to count.
-        if (error || self->read_done_)
-            return;
-        self->timed_out_ = true;
-        self->Stop();
-    });
+    Arm();
     boost::asio::async_read(
         socket_, boost::asio::buffer(read_buffer_->GetWritableData(), read_buffer_->GetSize()),
-        [self = shared_from_this()](boost::system::error_code const&, std::size_t length) {
-            self->read_done_ = true;
-            self->timer_.cancel();
-            if (self->timed_out_)
-                return; // closed: a cut-short request is no request
-            // A peer that ends its stream early has sent its whole request;
-            // one that sent nothing is closed rather than kept forever.
-            if (length == 0) {
-                self->Stop();
+        [self = shared_from_this()](boost::system::error_code const& error, std::size_t length) {
+            ++self->steps_;
+            // A full buffer or the end of the stream makes a request; a reset,
+            // the time-out's close or a peer that sent nothing makes none.
+            if (!self->socket_.is_open() || (error && error != boost::asio::error::eof) || length == 0) {
+                self->Close();
                 return;
             }
             auto const* data = self->read_buffer_->GetData();
@@ -79,19 +79,34 @@ void Connection::Read()
 void Connection::Write(std::shared_ptr<qor::container::Buffer> answer)
 {
     if (!answer) {
-        Stop();
+        Close();
         return;
     }
-    auto const bytes = boost::asio::buffer(answer->GetData(), answer->GetSize());
-    boost::asio::async_write(socket_, bytes,
-                             [self = shared_from_this(), answer](boost::system::error_code const&, std::size_t) {
-                                 self->Stop();
-                             });
+    answer_ = std::move(answer);
+    written_ = 0;
+    WriteSome();
+}
+
+// The answer goes out a step at a time, each bounded by the time-out: a peer
+// that reads slowly gets all of it, one that stops reading is closed.
+void Connection::WriteSome()
+{
+    Arm();
+    socket_.async_write_some(
+        boost::asio::buffer(answer_->GetData(), answer_->GetSize()) + written_,
+        [self = shared_from_this()](boost::system::error_code const& error, std::size_t bytes) {
+            ++self->steps_;
+            self->written_ += bytes;
+            if (!error && self->written_ < self->answer_->GetSize())
+                self->WriteSome();
+            else
+                self->Close();
+        });
 }
 
 void Connection::Stop()
 {
-    boost::asio::post(context_, [self = shared_from_this()] { self->Close(); });
+    boost::asio::post(socket_.get_executor(), [self = shared_from_this()] { self->Close(); });
 }
 
 void Connection::Close()
@@ -99,18 +114,19 @@ void Connection::Close()
     if (!socket_.is_open())
         return;
     timer_.cancel();
-    socket_.close();
+    boost::system::error_code ignored;
+    socket_.close(ignored);
     if (on_closed_)
         on_closed_(*this);
 }
 
 SimpleServer::SimpleServer(boost::asio::io_context& context, AcceptPredicate accept, Connection::Handler handler,
-                           std::chrono::steady_clock::duration readTimeout)
+                           std::chrono::steady_clock::duration timeout)
     : context_(context)
     , acceptor_(context)
     , accept_(std::move(accept))
     , handler_(std::move(handler))
-    , read_timeout_(readTimeout)
+    , timeout_(timeout)
     , pause_(context)
 {
 }
@@ -138,8 +154,11 @@ void SimpleServer::Stop()
 
 void SimpleServer::DoAccept()
 {
-    acceptor_.async_accept([self = shared_from_this()](boost::system::error_code const& error,
-                                                       Connection::Socket socket) {
+    // Each connection on a strand of its own: its steps never run at the same
+    // time, whichever threads run the context.
+    Connection::Socket::executor_type const strand = boost::asio::make_strand(context_);
+    acceptor_.async_accept(strand, [self = shared_from_this()](boost::system::error_code const& error,
+                                                               Connection::Socket socket) {
         if (error) {
             if (network::server::AcceptFailed(self->acceptor_, error, self->accept_failures_, logger))
                 self->PauseAccepting();
@@ -147,7 +166,7 @@ void SimpleServer::DoAccept()
         }
         network::server::Accepted(self->accept_failures_, logger);
         auto connection = std::make_shared<Connection>(
-            std::move(socket), self->context_, self->handler_, self->read_timeout_,
+            std::move(socket), self->handler_, self->timeout_,
             [weak = std::weak_ptr<SimpleServer>(self)](Connection const& closed) {
                 if (auto server = weak.lock())
                     server->Forget(&closed);

@@ -7,7 +7,13 @@
 // connection adds nothing to the answer. It closes after the answer when the
 // request did not ask to keep the connection (HTTP/1.0 without keep-alive,
 // or Connection: close), on any read or write error, when a request is not
-// complete within the read time-out (idle or slow peers), and on Stop.
+// complete within the time-out (idle or slow peers), when a write of the
+// answer makes no progress for the time-out (a peer that does not read), and
+// on Stop.
+//
+// Every step of the connection (read, time-out, write, close) runs on the
+// socket's executor, which must be a strand when several threads run the
+// context: SimpleServer accepts each socket on a strand of its own.
 #pragma once
 
 #include "qor/protocol/Export.h"
@@ -18,6 +24,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/dynamic_body.hpp>
 #include <boost/beast/http/message.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include <atomic>
@@ -25,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qor::protocol::network::http {
@@ -42,9 +50,10 @@ public:
 
     static constexpr std::chrono::seconds DefaultReadTimeout{30};
 
-    // `onClosed` runs once the socket has been closed.
-    Connection(Socket socket, boost::asio::io_context& context,
-               std::chrono::steady_clock::duration readTimeout = DefaultReadTimeout, ClosedNotice onClosed = {});
+    // `timeout` bounds the read of each request and each write without
+    // progress. `onClosed` runs once the socket has been closed.
+    Connection(Socket socket, std::chrono::steady_clock::duration timeout = DefaultReadTimeout,
+               ClosedNotice onClosed = {});
     Connection(Connection const&) = delete;
     Connection& operator=(Connection const&) = delete;
 
@@ -57,27 +66,33 @@ public:
     // For handlers: a complete HTTP response written byte for byte.
     void WriteRawResponse(std::string text);
     void OnWrite(boost::system::error_code const& error, std::size_t bytes);
-    // Closes the socket in a task posted to the context.
+    // Closes the socket in a task posted to the connection's strand; any
+    // thread may call it.
     void Stop();
 
     // Whether the current request has been answered.
     bool Answered() const noexcept { return answered_; }
 
 private:
-    void Answer();
+    void Arm();
+    void WriteSome();
+    void Close();
 
     Socket socket_;
     boost::beast::flat_buffer read_buffer_{8192};
     server::Request request_;
     server::Response response_;
+    // The answer being written: response_ through its serializer, or the
+    // raw text from its written part on.
+    std::optional<boost::beast::http::serializer<false, boost::beast::http::string_body>> serializer_;
     std::string raw_response_;
+    std::size_t raw_written_ = 0;
     Dispatch dispatch_;
-    boost::asio::io_context& context_;
     bool close_ = false;
-    std::chrono::steady_clock::duration read_timeout_;
+    std::chrono::steady_clock::duration timeout_;
     boost::asio::steady_timer timer_;
-    // Completed reads; tells the time-out which read it guards.
-    std::atomic<std::uint64_t> reads_{0};
+    // Started and completed steps; tells the time-out which step it guards.
+    std::uint64_t steps_ = 0;
     std::atomic<bool> answered_{false};
     ClosedNotice on_closed_;
 };

@@ -8,17 +8,20 @@
 // body naming the resource, HTML-escaped. A handler that throws is
 // answered 500 (unless it already answered) and the server goes on.
 // Requests are bounded by Beast's parser (header 8 KiB, body 1 MiB); a
-// request not complete within the read time-out closes its connection, and
-// closed connections leave the server's list.
+// request not complete within the time-out closes its connection, and so
+// does an answer whose writing makes no progress for the time-out (a peer
+// that does not read). Closed connections leave the server's list.
 //
-// No thread or TLS of its own. One mutex guards the connection list
-// and the handler map; it is held while a handler runs, so handlers of one
-// server run one at a time and must not call AddHandler or Stop. Listen,
-// Stop and the accepting must not run at the same time: call Listen and Stop
-// from the context's thread or while it does not run. The server must be
-// owned by a std::shared_ptr before Listen. A failed accept (out of
-// descriptors or memory) is logged and accepting resumes after a short
-// pause; only Stop ends it.
+// No thread or TLS of its own. Any number of threads may run the context:
+// the steps of each connection run on a strand of their own. One mutex
+// guards the connection list and the handler map; it is held while a
+// handler runs, so handlers of one server run one at a time and must not
+// call AddHandler or Stop. Listen, Stop and the accepting must not run at
+// the same time: call Listen and Stop from the context's thread when one
+// thread runs it, otherwise while no peer connects or the context does not
+// run. The server must be owned by a std::shared_ptr before Listen. A
+// failed accept (out of descriptors or memory) is logged and accepting
+// resumes after a short pause; only Stop ends it.
 #pragma once
 
 #include "qor/protocol/Export.h"
@@ -41,8 +44,10 @@ public:
     using Handler = std::function<void(server::Request, std::shared_ptr<Connection>)>;
     using AcceptPredicate = std::function<bool()>;
 
+    // Each request must be complete within `timeout`, and each write of an
+    // answer must make progress within it.
     SimpleServer(boost::asio::io_context& context, AcceptPredicate accept,
-                 std::chrono::steady_clock::duration readTimeout = Connection::DefaultReadTimeout);
+                 std::chrono::steady_clock::duration timeout = Connection::DefaultReadTimeout);
     SimpleServer(SimpleServer const&) = delete;
     SimpleServer& operator=(SimpleServer const&) = delete;
     ~SimpleServer();
@@ -71,7 +76,7 @@ private:
     std::map<std::string, Handler, std::less<>> handlers_;
     std::mutex mutex_;
     AcceptPredicate accept_;
-    std::chrono::steady_clock::duration read_timeout_;
+    std::chrono::steady_clock::duration timeout_;
     // Between a failed accept and the next; Stop counts a new generation.
     boost::asio::steady_timer pause_;
     std::uint64_t generation_ = 0;

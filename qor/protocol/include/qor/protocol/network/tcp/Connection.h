@@ -1,5 +1,9 @@
 // Connection: one accepted connection of tcp::SimpleServer, which carries
 // exactly one request and its answer. See SimpleServer.h.
+//
+// Every step of the connection (read, time-out, write, close) runs on the
+// socket's executor, which must be a strand when several threads run the
+// context: SimpleServer accepts each socket on a strand of its own.
 #pragma once
 
 #include "qor/protocol/Export.h"
@@ -10,8 +14,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,31 +33,37 @@ public:
 
     using ClosedNotice = std::function<void(Connection const&)>;
 
-    // A request not complete within `readTimeout` of the read's start closes
-    // the connection unanswered. `onClosed` runs once the socket has been
+    // A request not complete within `timeout` of the read's start closes the
+    // connection unanswered, and so does a write of the answer that makes no
+    // progress for `timeout`. `onClosed` runs once the socket has been
     // closed.
-    Connection(Socket socket, boost::asio::io_context& context, Handler handler,
-               std::chrono::steady_clock::duration readTimeout = DefaultReadTimeout, ClosedNotice onClosed = {});
+    Connection(Socket socket, Handler handler, std::chrono::steady_clock::duration timeout = DefaultReadTimeout,
+               ClosedNotice onClosed = {});
     Connection(Connection const&) = delete;
     Connection& operator=(Connection const&) = delete;
 
     void Start();
     void Read();
     void Write(std::shared_ptr<qor::container::Buffer> answer);
-    // Closes the socket in a task posted to the context.
+    // Closes the socket in a task posted to the connection's strand; any
+    // thread may call it.
     void Stop();
 
 private:
+    void Arm();
+    void WriteSome();
     void Close();
 
     Socket socket_;
-    boost::asio::io_context& context_;
     std::shared_ptr<qor::container::Buffer> read_buffer_;
     Handler handler_;
-    std::chrono::steady_clock::duration read_timeout_;
+    // The answer being written and how much of it has gone.
+    std::shared_ptr<qor::container::Buffer> answer_;
+    std::size_t written_ = 0;
+    std::chrono::steady_clock::duration timeout_;
     boost::asio::steady_timer timer_;
-    std::atomic<bool> read_done_{false};
-    std::atomic<bool> timed_out_{false};
+    // Started and completed steps; tells the time-out which step it guards.
+    std::uint64_t steps_ = 0;
     ClosedNotice on_closed_;
 };
 

@@ -4,19 +4,23 @@
 // Each accepted Connection reads until 1,024 bytes have arrived or the peer
 // ends its sending direction, hands the bytes to the handler, writes the
 // buffer the handler returns and closes. A request not complete within the
-// read time-out (30 s unless set; idle and slow peers alike) is closed
-// unanswered. A peer that closes without sending
-// is closed at once, and closed connections leave the server's list. A
-// handler's exception closes its connection and then leaves the context's
-// run().
+// time-out (30 s unless set; idle and slow peers alike) is closed
+// unanswered, and so is an answer whose writing makes no progress for the
+// time-out (a peer that does not read). A peer that closes without sending,
+// or whose connection fails (a reset) before its request is complete, is
+// closed without calling the handler, and closed connections leave the
+// server's list. A handler's exception closes its connection and then leaves
+// the context's run().
 //
-// No thread or TLS of its own; handlers run on the context's threads
-// without a lock held, concurrently on different connections when several
-// threads run the context. Listen, Stop and the accepting must not run at the
-// same time: call Listen and Stop from the context's thread or while it does
-// not run. The server must be owned by a std::shared_ptr before Listen.
-// A failed accept (out of descriptors or memory) is logged and accepting
-// resumes after a short pause; only Stop ends it.
+// No thread or TLS of its own. Any number of threads may run the context:
+// the steps of each connection run on a strand of their own, and handlers
+// run without a lock held, concurrently on different connections. Listen,
+// Stop and the accepting must not run at the same time: call Listen and Stop
+// from the context's thread when one thread runs it, otherwise while no peer
+// connects or the context does not run. The server must be owned by a
+// std::shared_ptr before Listen. A failed accept (out of descriptors or
+// memory) is logged and accepting resumes after a short pause; only Stop
+// ends it.
 #pragma once
 
 #include "qor/protocol/Export.h"
@@ -39,9 +43,10 @@ class QOR_PROTOCOL_API SimpleServer : public std::enable_shared_from_this<Simple
 public:
     using AcceptPredicate = std::function<bool()>;
 
-    // Each connection's request must be complete within `readTimeout`.
+    // Each connection's request must be complete within `timeout`, and each
+    // write of its answer must make progress within it.
     SimpleServer(boost::asio::io_context& context, AcceptPredicate accept, Connection::Handler handler,
-                 std::chrono::steady_clock::duration readTimeout = Connection::DefaultReadTimeout);
+                 std::chrono::steady_clock::duration timeout = Connection::DefaultReadTimeout);
     SimpleServer(SimpleServer const&) = delete;
     SimpleServer& operator=(SimpleServer const&) = delete;
     ~SimpleServer();
@@ -66,7 +71,7 @@ private:
     std::mutex mutex_;
     AcceptPredicate accept_;
     Connection::Handler handler_;
-    std::chrono::steady_clock::duration read_timeout_;
+    std::chrono::steady_clock::duration timeout_;
     // Between a failed accept and the next; Stop counts a new generation.
     boost::asio::steady_timer pause_;
     std::uint64_t generation_ = 0;
