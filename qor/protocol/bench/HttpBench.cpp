@@ -2,7 +2,9 @@
 // - the embedded server under wrk beside nginx (one worker) serving the same
 //   small body (requests/s, as wrk measures them);
 // - the client's exchanges with nginx (a new connection each, as the client
-//   makes them) beside a bare Boost.Beast client doing the same.
+//   makes them) beside a bare Boost.Beast client doing the same;
+// - the client reading a 64 MiB body from nginx beside a bare Asio reader of
+//   the same response into a buffer allocated once (bytes/s).
 #include "qor/protocol/network/http/Client.h"
 #include "qor/protocol/network/http/SimpleServer.h"
 
@@ -11,11 +13,14 @@
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -29,10 +34,17 @@ using boost::asio::ip::tcp;
 
 char const Body[] = "hello, world\n";
 
+constexpr std::size_t LargeSize = 64 << 20;
+
 http_test::Peer& Nginx()
 {
-    static auto const nginx = http_test::Peer::Nginx("    location = /hello { default_type text/plain; return 200 \""
-                                                     "hello, world\\n\"; }\n");
+    static auto const nginx = [] {
+        auto peer = http_test::Peer::Nginx("    sendfile on;\n"
+                                           "    location = /hello { default_type text/plain; return 200 \""
+                                           "hello, world\\n\"; }\n");
+        std::ofstream(peer->Dir() / "www" / "large") << std::string(LargeSize, 'x');
+        return peer;
+    }();
     return *nginx;
 }
 
@@ -147,5 +159,55 @@ void BM_BareBeastExchange(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareBeastExchange)->UseRealTime();
+
+void BM_ClientReadsLargeBody(benchmark::State& state)
+{
+    boost::asio::io_context context;
+    http::Client client("127.0.0.1", Nginx().Port(), context);
+    http::Request request(http::request::Method::Get, "/large", "");
+    request.SetField("Host", "127.0.0.1");
+    for (auto _ : state) {
+        bool done = false;
+        client.Send(request, [&](std::string const& error, std::shared_ptr<http::Response> response) {
+            if (!error.empty() || response->GetBody().size() != LargeSize)
+                state.SkipWithError("exchange failed");
+            done = true;
+        });
+        context.restart();
+        while (!done)
+            context.run_one();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * LargeSize));
+}
+BENCHMARK(BM_ClientReadsLargeBody)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same response read whole, header included, into one buffer that
+// outlives the iterations: what reading these bytes costs at the least.
+void BM_BareReaderOfLargeBody(benchmark::State& state)
+{
+    boost::asio::io_context context;
+    tcp::endpoint const server(boost::asio::ip::address_v4::loopback(), Nginx().Port());
+    std::string const request = "GET /large HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    std::vector<char> buffer(LargeSize + 4096);
+    for (auto _ : state) {
+        bool done = false;
+        tcp::socket socket(context);
+        socket.async_connect(server, [&](boost::system::error_code const&) {
+            boost::asio::async_write(socket, boost::asio::buffer(request), [&](auto const&, std::size_t) {
+                boost::asio::async_read(socket, boost::asio::buffer(buffer),
+                                        [&](boost::system::error_code const& error, std::size_t length) {
+                                            if (error != boost::asio::error::eof || length <= LargeSize)
+                                                state.SkipWithError("read failed");
+                                            done = true;
+                                        });
+            });
+        });
+        context.restart();
+        while (!done)
+            context.run_one();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * LargeSize));
+}
+BENCHMARK(BM_BareReaderOfLargeBody)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

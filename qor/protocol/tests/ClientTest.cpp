@@ -1,5 +1,6 @@
 #include "qor/protocol/network/http/Client.h"
 
+#include "DescriptorLimit.h"
 #include "HttpPeers.h"
 #include "ProcessPeer.h"
 #include "TlsFixture.h"
@@ -19,6 +20,7 @@
 
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <fstream>
@@ -413,6 +415,73 @@ TEST_F(ClientWithApache, RetriesOnceWithTheChallengedScheme)
             }
         }
     }
+}
+
+// Every record of the client (a challenged exchange writes one at each step)
+// goes to an outputter that cannot write: each record is lost, never the
+// exchange, whether its retry is answered or not.
+TEST_F(ClientWithApache, RecordsThatCannotBeWrittenAreLost)
+{
+    struct Hooks {
+        qor::logging::OutputterFunction saved = qor::logging::GetOutputter();
+        ~Hooks()
+        {
+            qor::logging::SetFilter({});
+            qor::logging::SetOutputter(saved);
+        }
+    } const hooks;
+    qor::logging::SetOutputter([](std::unique_ptr<std::string>, bool) { throw std::runtime_error("disk full"); });
+    qor::logging::SetFilter([](auto const&, auto, auto const&) { return true; });
+    struct Case {
+        char const* name;
+        std::string password;
+        unsigned short status;
+    };
+    Case const cases[] = {{"answered retry", "s3cret", 200}, {"unanswered retry", "wrong", 401}};
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        boost::asio::io_context context;
+        Client client("127.0.0.1", apache_->Port(), context);
+        client.SetAuthentication("keeper", row.password);
+        std::vector<Outcome> outcomes;
+        EXPECT_NO_THROW(outcomes = Exchange(context, client, Get("/basic/index.html")));
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].error, "");
+        ASSERT_TRUE(outcomes[0].response);
+        EXPECT_EQ(outcomes[0].response->GetStatusCode(), row.status);
+    }
+}
+
+// The first record of a process sets up the log's clock, which needs
+// descriptors. With none free at that moment the record is lost and the
+// exchange goes on; a process of its own makes it the first record.
+TEST_F(ClientWithApache, FirstRecordWithoutDescriptorsLosesNoExchange)
+{
+    if (!qor::protocol::testing::DescriptorLimitUsable)
+        GTEST_SKIP() << "the sanitizer needs descriptors of its own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool answered = false;
+            try {
+                boost::asio::io_context context;
+                Client client("127.0.0.1", apache_->Port(), context);
+                client.SetAuthentication("keeper", "s3cret");
+                // Starts the name resolver's thread while records are still off.
+                auto const first = Exchange(context, client, Get("/basic/index.html"));
+                qor::logging::SetFilter([](auto const&, auto, auto const&) { return true; });
+                qor::protocol::testing::DescriptorLimit const limit;
+                auto const second = Exchange(context, client, Get("/basic/index.html"));
+                answered = first.size() == 1 && second.size() == 1 && second[0].response
+                    && second[0].response->GetStatusCode() == 200;
+            } catch (std::exception const& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+            // This process's own server: _Exit runs no destructor.
+            apache_.reset();
+            std::_Exit(answered ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -174,7 +174,7 @@ TEST(Websocket, ProtocolViolationOfASilentPeerIsReportedAndDropped)
 {
     NodeWebsocket node;
     boost::asio::io_context context;
-    auto const peer = MakePlain(context);
+    auto const peer = std::make_shared<Peer>(context, Peer::FlagSet{}, ssl::Method::Tls, std::chrono::seconds(1));
     peer->next = [](Peer& self, std::string const& event) {
         if (event == "connect")
             self.Read();
@@ -182,11 +182,54 @@ TEST(Websocket, ProtocolViolationOfASilentPeerIsReportedAndDropped)
             self.Write(MakeBuffer("invalid"));
     };
     peer->Connect("127.0.0.1", node.Port(), "/", {});
-    // The closing handshake that the violation starts waits 15 s for a peer
-    // that never answers it.
-    RunFor(context, std::chrono::seconds(25));
+    // The closing handshake that the violation starts waits the close
+    // time-out for a peer that never answers it.
+    RunFor(context, std::chrono::seconds(15));
+    EXPECT_TRUE(context.stopped()) << "the connection is still held";
     ASSERT_EQ(peer->events.size(), 4u);
     EXPECT_EQ(peer->events.back(), "error:The WebSocket frame payload was not valid utf8");
+}
+
+// Accepts one WebSocket upgrade on loopback, then reads and drops whatever
+// comes until the client goes: a close frame is never answered.
+class DeafPeer {
+public:
+    DeafPeer()
+        : acceptor_(context_, {boost::asio::ip::address_v4::loopback(), 0})
+        , thread_([this] {
+              boost::beast::websocket::stream<boost::asio::ip::tcp::socket> stream(context_);
+              boost::system::error_code error;
+              acceptor_.accept(stream.next_layer(), error);
+              stream.accept(error);
+              char bytes[512];
+              while (!error)
+                  stream.next_layer().read_some(boost::asio::buffer(bytes), error);
+          })
+    {
+    }
+    ~DeafPeer() { thread_.join(); }
+    unsigned short Port() const { return acceptor_.local_endpoint().port(); }
+
+private:
+    boost::asio::io_context context_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    std::thread thread_;
+};
+
+TEST(Websocket, CloseEndsWithinTheCloseTimeoutWhenThePeerNeverAnswers)
+{
+    DeafPeer deaf;
+    boost::asio::io_context context;
+    auto const peer = std::make_shared<Peer>(context, Peer::FlagSet{}, ssl::Method::Tls, std::chrono::seconds(1));
+    peer->next = [](Peer& self, std::string const& event) {
+        if (event == "connect")
+            self.Close();
+    };
+    peer->Connect("127.0.0.1", deaf.Port(), "/", {});
+    // Beast alone would wait its 30-second handshake limit for the answer.
+    RunFor(context, std::chrono::seconds(15));
+    EXPECT_TRUE(context.stopped()) << "the close still waits for the peer";
+    EXPECT_EQ(peer->events, Events{"connect"}) << "a close that the time-out ends stays quiet";
 }
 
 TEST(Websocket, KeepAlivePingsAndTheMessageLimit)

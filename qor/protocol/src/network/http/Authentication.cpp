@@ -1,5 +1,7 @@
 #include "qor/protocol/network/http/Authentication.h"
 
+#include "network/Record.h"
+
 #include <qor/hash/Md5.h>
 #include <qor/logging/Logger.h>
 #include <qor/serialize/Base64.h>
@@ -287,8 +289,8 @@ std::shared_ptr<Authentication> ParseField(boost::string_view wwwAuthenticate, b
         throw std::runtime_error("Unexpected value for WWW-Authenticate");
     auto const space = wwwAuthenticate.find(' ');
     auto const scheme = wwwAuthenticate.substr(0, space);
-    Log.Log(qor::logging::Level::Debug, "Parsing WWW-Authenticate header, Got Authentication type: %0%",
-            std::string_view(scheme.data(), scheme.size()));
+    network::Record(Log, qor::logging::Level::Debug, "Parsing WWW-Authenticate header, Got Authentication type: %0%",
+                    std::string_view(scheme.data(), scheme.size()));
     auto const type = qor::type::FromString<Authentication::Type>(scheme);
 
     auto parameters = space == boost::string_view::npos ? std::map<std::string, std::string>()

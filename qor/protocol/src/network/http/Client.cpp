@@ -1,5 +1,6 @@
 #include "qor/protocol/network/http/Client.h"
 
+#include "network/Record.h"
 #include "network/http/client/Session.h"
 #include "qor/protocol/network/http/Authentication.h"
 
@@ -74,18 +75,18 @@ private:
             std::string const statusLine = unanswered ? std::string(response->GetStatusLine()) : std::string();
             callback(error, std::move(response));
             if (unanswered)
-                logger.Log(qor::logging::Level::Debug, "Authenticating %0% Request to: %1% returned %2%",
-                           MethodName(request), std::string(request.GetPath()), statusLine);
+                Record(logger, qor::logging::Level::Debug, "Authenticating %0% Request to: %1% returned %2%",
+                       MethodName(request), std::string(request.GetPath()), statusLine);
             return;
         }
-        logger.Log(qor::logging::Level::Debug, "%0% Request to: %1% requires authentication", MethodName(request),
-                   std::string(request.GetPath()));
+        Record(logger, qor::logging::Level::Debug, "%0% Request to: %1% requires authentication",
+               MethodName(request), std::string(request.GetPath()));
         Request authenticated;
         try {
             authenticated = CreateAuthenticationHandler(*response)->CreateRequest(request, user_, password_);
-            logger.Log(qor::logging::Level::Debug, "Authenticating %0% Request to: %1% returned %2%",
-                       MethodName(authenticated), std::string(authenticated.GetPath()),
-                       std::string(response->GetStatusLine()));
+            Record(logger, qor::logging::Level::Debug, "Authenticating %0% Request to: %1% returned %2%",
+                   MethodName(authenticated), std::string(authenticated.GetPath()),
+                   std::string(response->GetStatusLine()));
             Send(authenticated, callback, true);
         } catch (std::exception const& e) {
             callback(std::string("Error reading response: ") + e.what(), nullptr);
@@ -98,7 +99,7 @@ private:
         auto const challenge = header.GetField("WWW-Authenticate");
         if (!challenge)
             throw std::runtime_error("Unable to determine authentication type");
-        logger.Log(qor::logging::Level::Debug, "Got Authenticate header");
+        Record(logger, qor::logging::Level::Debug, "Got Authenticate header");
         // The session cookie's value: between the first "=" and the next ";".
         boost::string_view cookie;
         if (auto const cookies = header.GetFieldValues("Set-Cookie"); !cookies.empty()) {

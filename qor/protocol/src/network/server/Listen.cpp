@@ -1,5 +1,7 @@
 #include "network/server/Listen.h"
 
+#include "network/Record.h"
+
 #include <utility>
 
 namespace qor::protocol::network::server {
@@ -17,13 +19,8 @@ bool AcceptFailed(boost::asio::ip::tcp::acceptor const& acceptor, boost::system:
 {
     if (error == boost::asio::error::operation_aborted || !acceptor.is_open())
         return false;
-    try {
-        logger.Log(failures++ == 0 ? qor::logging::Level::Error : qor::logging::Level::Debug,
-                   "Accept failed: %0%; accepting again in %1% ms", error.message(), AcceptPause.count());
-    } catch (...) {
-        // The first record of a process sets up the log's clock, which itself
-        // needs descriptors: out of them, the record is lost, not the server.
-    }
+    Record(logger, failures++ == 0 ? qor::logging::Level::Error : qor::logging::Level::Debug,
+           "Accept failed: %0%; accepting again in %1% ms", error.message(), AcceptPause.count());
     return true;
 }
 
@@ -32,10 +29,7 @@ void Accepted(unsigned& failures, qor::logging::Logger const& logger)
     if (failures == 0)
         return;
     auto const count = std::exchange(failures, 0u);
-    try {
-        logger.Log(qor::logging::Level::Info, "Accepting again after %0% failed accepts", count);
-    } catch (...) {
-    }
+    Record(logger, qor::logging::Level::Info, "Accepting again after %0% failed accepts", count);
 }
 
 } // namespace qor::protocol::network::server

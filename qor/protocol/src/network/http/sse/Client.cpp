@@ -1,6 +1,7 @@
 #include "qor/protocol/network/http/sse/Client.h"
 
 #include "EventStream.h"
+#include "network/Record.h"
 
 #include <qor/logging/Logger.h>
 
@@ -60,7 +61,7 @@ public:
         try {
             socket_.close();
         } catch (boost::system::system_error const& e) {
-            logger.Log(qor::logging::Level::Error, "Error while disconnecting: %0%", e.what());
+            Record(logger, qor::logging::Level::Error, "Error while disconnecting: %0%", e.what());
         }
     }
 

@@ -17,10 +17,11 @@
 // that). Close sends the normal close code on an upgraded connection and
 // drops one that is still being set up; a time-out drops the connection, so
 // nothing that hangs keeps it. A closing handshake, also the one that a
-// protocol violation of the peer starts, waits at most 15 seconds for the
-// peer to close its side; a violation is then reported by its cause. An
-// inactive object reads, writes and closes nothing, and what Close or a
-// time-out aborted stays unreported; a new connection needs a new object.
+// protocol violation of the peer starts, waits at most the close time-out
+// (15 seconds unless given) for the peer to answer and to close its side;
+// a violation is then reported by its cause. An inactive object reads,
+// writes and closes nothing, and what Close or a time-out aborted stays
+// unreported; a new connection needs a new object.
 //
 // No thread of its own: every step runs on one strand of the context, so any
 // number of threads may run it and call Connect, Read, Write, Close,
@@ -60,14 +61,14 @@ namespace qor::protocol::network::http {
 
 namespace detail {
 
-// How long the teardown after a closing handshake may wait for the peer
-// to close its side: as long as any other step.
-inline constexpr std::chrono::seconds TeardownLimit{15};
-
 // Beast's unlimited rate policy under a name of this namespace, so that
 // argument lookup finds the bounded teardowns below for the streams of
-// Websocket<T>.
+// Websocket<T>. It carries the stream's close time-out to them.
 class BoundedTeardown {
+public:
+    std::chrono::milliseconds limit{std::chrono::seconds(15)};
+
+private:
     friend class boost::beast::rate_policy_access;
     static constexpr std::size_t All = (std::numeric_limits<std::size_t>::max)();
     std::size_t available_read_bytes() const noexcept { return All; }
@@ -82,14 +83,14 @@ using TcpStream = boost::beast::basic_stream<boost::asio::ip::tcp, Executor, Bou
 
 // Beast's teardown (after a close frame, also the one it sends on a protocol
 // violation) waits for the peer to close its side, however long that takes.
-// This runs `teardown` for at most TeardownLimit, then drops the connection,
-// and always completes with success: the operation that closed then reports
+// This runs `teardown` for at most `limit`, then drops the connection, and
+// always completes with success: the operation that closed then reports
 // why it closed, not how the teardown ended.
 template <typename Socket, typename Teardown, typename Handler>
-void TeardownWithin(Socket& socket, Teardown teardown, Handler&& handler)
+void TeardownWithin(Socket& socket, std::chrono::milliseconds limit, Teardown teardown, Handler&& handler)
 {
     auto const done = std::make_shared<bool>(false);
-    auto const timer = std::make_shared<boost::asio::steady_timer>(socket.get_executor(), TeardownLimit);
+    auto const timer = std::make_shared<boost::asio::steady_timer>(socket.get_executor(), limit);
     // While the teardown is pending, the operation that holds the socket's
     // owner is too: the socket is alive whenever `done` is false.
     timer->async_wait([done, &socket](boost::system::error_code const& error) {
@@ -108,7 +109,7 @@ template <typename Executor, typename Handler>
 void async_teardown(boost::beast::role_type role, TcpStream<Executor>& stream, Handler&& handler)
 {
     auto& socket = stream.socket();
-    TeardownWithin(socket, [role, &socket](auto&& done) {
+    TeardownWithin(socket, stream.rate_policy().limit, [role, &socket](auto&& done) {
         using boost::beast::websocket::async_teardown;
         async_teardown(role, socket, std::forward<decltype(done)>(done));
     }, std::forward<Handler>(handler));
@@ -118,7 +119,8 @@ template <typename Executor, typename Handler>
 void async_teardown(boost::beast::role_type role, boost::beast::ssl_stream<TcpStream<Executor>>& stream,
                     Handler&& handler)
 {
-    TeardownWithin(boost::beast::get_lowest_layer(stream).socket(), [role, &stream](auto&& done) {
+    auto& lowest = boost::beast::get_lowest_layer(stream);
+    TeardownWithin(lowest.socket(), lowest.rate_policy().limit, [role, &stream](auto&& done) {
         boost::beast::async_teardown(role, stream, std::forward<decltype(done)>(done));
     }, std::forward<Handler>(handler));
 }
@@ -133,10 +135,13 @@ public:
 
     static constexpr std::chrono::seconds OperationTimeout{15};
     static constexpr std::chrono::seconds HandshakeTimeout{30};
+    static constexpr std::chrono::seconds CloseTimeout{15};
 
     // With UseTls, builds the TLS context for `method` with the system's
     // verify paths and root certificate directory; throws what that throws.
-    Websocket(boost::asio::io_context& context, FlagSet flags, ssl::Method method);
+    // `closeTimeout` bounds a closing handshake and the teardown after it.
+    Websocket(boost::asio::io_context& context, FlagSet flags, ssl::Method method,
+              std::chrono::milliseconds closeTimeout = CloseTimeout);
     Websocket(Websocket const&) = delete;
     Websocket& operator=(Websocket const&) = delete;
     virtual ~Websocket() = default;
@@ -155,7 +160,8 @@ public:
     void Write(std::shared_ptr<qor::container::Buffer> buffer);
     void Close();
     // Handshake and idle time-out, with keep-alive pings; the WebSocket
-    // handshake sets its own 30-second limit when it starts.
+    // handshake sets its own 30-second limit when it starts, and a closing
+    // handshake waits no longer than the close time-out.
     template <typename Duration>
     void SetTimeout(Duration const& timeout);
     // Whether later writes go out as binary messages (text by default).

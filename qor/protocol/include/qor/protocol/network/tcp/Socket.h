@@ -106,6 +106,7 @@ private:
     void OnConnected(boost::system::error_code const& error);
     void WriteFront();
     void DoRead(std::size_t size);
+    void ReadSome(std::size_t size);
     void DoReadUntil(std::string const& delimiter, std::size_t limit);
     bool DropStaleRead(std::uint64_t attempt);
     void Deliver(std::vector<std::uint8_t>&& bytes);
@@ -116,6 +117,9 @@ private:
     std::chrono::seconds timeout_;
     std::variant<TcpSocket, TlsStream> stream_;
     std::vector<std::uint8_t> read_buffer_;
+    // Takes each read of an exact read, ReadStep bytes at most.
+    static constexpr std::size_t ReadStep = 64 * 1024;
+    std::vector<std::uint8_t> scratch_;
     std::vector<std::uint8_t> carry_over_;
     boost::asio::ip::tcp::resolver resolver_;
     std::string port_text_;
@@ -128,7 +132,6 @@ private:
     // Set by Close until the next Start.
     bool closed_ = false;
     bool reading_ = false;
-    bool exact_read_ = false;
     bool error_reported_ = false;
     std::deque<std::shared_ptr<qor::container::Buffer>> write_queue_;
     std::optional<boost::asio::ssl::context> tls_context_;

@@ -7,22 +7,25 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
 namespace qor::protocol::network::http {
 
 template <typename T>
-Websocket<T>::Websocket(boost::asio::io_context& context, FlagSet flags, ssl::Method method)
+Websocket<T>::Websocket(boost::asio::io_context& context, FlagSet flags, ssl::Method method,
+                        std::chrono::milliseconds closeTimeout)
     : strand_(boost::asio::make_strand(context))
     , flags_(flags)
     , stream_(std::in_place_type<PlainStream>, strand_)
     , timer_(strand_)
     , resolver_(strand_)
 {
-    if (!flags_.Test(ssl::Flags::UseTls))
-        return;
-    stream_.template emplace<TlsStream>(strand_, tls_context_.emplace(ssl::detail::MakeClientContext(method)));
+    if (flags_.Test(ssl::Flags::UseTls))
+        stream_.template emplace<TlsStream>(strand_, tls_context_.emplace(ssl::detail::MakeClientContext(method)));
+    std::visit([&](auto& stream) { boost::beast::get_lowest_layer(stream).rate_policy().limit = closeTimeout; },
+               stream_);
 }
 
 template <typename T>
@@ -290,7 +293,13 @@ void Websocket<T>::Shutdown(bool drop)
                 boost::beast::get_lowest_layer(stream).socket().close(ignored);
                 return;
             }
-            // A pending read receives the peer's answer to the close.
+            // Beast waits for the peer's answer to a close frame as long as
+            // for a handshake. A pending read receives that answer.
+            boost::beast::websocket::stream_base::timeout option{};
+            stream.get_option(option);
+            option.handshake_timeout = std::min<std::chrono::steady_clock::duration>(
+                option.handshake_timeout, boost::beast::get_lowest_layer(stream).rate_policy().limit);
+            stream.set_option(option);
             stream.async_close(boost::beast::websocket::close_code::normal,
                                [self = Self()](boost::system::error_code const& error) { self->HandleClose(error); });
         },

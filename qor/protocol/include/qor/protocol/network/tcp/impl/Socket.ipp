@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qor/protocol/network/ssl/detail/ClientSetup.h"
+#include "qor/protocol/network/tcp/detail/AppendReceived.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/dispatch.hpp>
@@ -10,6 +11,7 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -241,24 +243,35 @@ void Socket<T>::DoRead(std::size_t size)
         return;
     }
     reading_ = true;
-    exact_read_ = true;
-    read_buffer_.clear();
-    auto const missing = size - carry_over_.size();
+    // The carried-over bytes begin what is delivered; the rest is appended
+    // behind them, so nothing is joined afterwards.
+    read_buffer_ = std::move(carry_over_);
+    carry_over_.clear();
     StartTimeout();
-    // The buffer grows with what arrives, a bounded step at a time: a peer
-    // that announces much and sends little costs little.
+    ReadSome(size);
+}
+
+template <typename T>
+void Socket<T>::ReadSome(std::size_t size)
+{
+    // A reused step-sized buffer takes each read; what arrived is appended,
+    // so memory grows with the bytes that came, never with `size`.
+    scratch_.resize(ReadStep);
+    auto const wanted = std::min(ReadStep, size - read_buffer_.size());
     std::visit(
         [&](auto& stream) {
-            boost::asio::async_read(stream, boost::asio::dynamic_buffer(read_buffer_, missing),
-                                    boost::asio::transfer_exactly(missing),
-                                    [self = Self(), attempt = attempt_](boost::system::error_code const& error,
-                                                                        std::size_t length) {
-                                        if (self->DropStaleRead(attempt))
-                                            return;
-                                        // Only what arrived counts as received.
-                                        self->read_buffer_.resize(length);
-                                        self->HandleRead(error, length);
-                                    });
+            stream.async_read_some(boost::asio::buffer(scratch_.data(), wanted),
+                                   [self = Self(), attempt = attempt_, size](boost::system::error_code const& error,
+                                                                             std::size_t length) {
+                                       if (self->DropStaleRead(attempt))
+                                           return;
+                                       detail::AppendReceived(self->read_buffer_, self->scratch_.data(), length,
+                                                              size);
+                                       if (!error && self->read_buffer_.size() < size)
+                                           self->ReadSome(size);
+                                       else
+                                           self->HandleRead(error, self->read_buffer_.size());
+                                   });
         },
         stream_);
 }
@@ -275,7 +288,6 @@ void Socket<T>::DoReadUntil(std::string const& delimiter, std::size_t limit)
     if (reading_)
         throw std::runtime_error("Read queueing is not permitted!");
     reading_ = true;
-    exact_read_ = false;
     read_buffer_.clear();
     StartTimeout();
     std::visit(
@@ -302,8 +314,9 @@ void Socket<T>::HandleRead(boost::system::error_code const& error, std::size_t l
 {
     CancelTimeout();
     reading_ = false;
-    // An exact read that ends early still delivers the carried-over bytes.
-    if (error && length == 0 && (carry_over_.empty() || !exact_read_)) {
+    // An exact read that ends early still delivers what arrived, the
+    // carried-over bytes included.
+    if (error && length == 0) {
         Report(error.message());
         return;
     }
