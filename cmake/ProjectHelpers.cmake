@@ -172,6 +172,12 @@ function(project_add_bench target)
   add_executable(${target} ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LIBS} benchmark::benchmark_main)
   project_target_defaults(${target})
+  # A sanitizer build only shows that the benchmarks build: their own code
+  # compiles uninstrumented, in a third of the time, and links the runtimes
+  # that the instrumented libraries need.
+  if(PROJECT_SANITIZE_FLAGS)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
 endfunction()
 
 # project_pc_forms(<out> <link item> ...)
