@@ -91,10 +91,10 @@ int main(int argc, char** argv)
         std::unique_lock lock(mutex);
         ended = stopped.wait_for(lock, std::chrono::seconds(seconds), [] { return lost; });
     }
-    // The recorder stops pushing before the channel closes on return, ahead
-    // of the recorder connection: a packet that arrived while the connection
-    // ends would find no one to take it, here or in the next program that
-    // plays.
+    // Pausing stops the recorder's pushing before the channel closes on
+    // return (then the recorder connection): a packet that arrived while the
+    // connection ends would find no one to take it, here or in the next
+    // program that plays.
     if (!ended) {
         playback.Pause(true);
     }

@@ -78,9 +78,9 @@ int main(int argc, char** argv)
         struct timespec tick = {0, 100000000};
         nanosleep(&tick, NULL);
     }
-    /* The recorder stops pushing before the channel closes at exit: a packet
-     * that arrived while the connection ends would find no one to take it,
-     * here or in the next program that plays. */
+    /* Pausing stops the recorder's pushing before the channel closes at
+     * exit: a packet that arrived while the connection ends would find no
+     * one to take it, here or in the next program that plays. */
     if (!lost) {
         PlaybackChannel_Pause(true);
     }
