@@ -92,15 +92,9 @@ function(project_add_library target)
     if(EXISTS "${include_dir}")
       install(DIRECTORY "${include_dir}/" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
     endif()
-    # The definitions that users must compile with come from the target
-    # itself, so the pkg-config file cannot drift from the CMake package.
-    set(PC_NAME ${target})
-    configure_file("${PROJECT_SOURCE_DIR}/cmake/library.pc.in"
-                   "${CMAKE_CURRENT_BINARY_DIR}/lib${target}.pc.in" @ONLY)
-    file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/lib${target}.pc"
-                  INPUT "${CMAKE_CURRENT_BINARY_DIR}/lib${target}.pc.in")
-    install(FILES "${CMAKE_CURRENT_BINARY_DIR}/lib${target}.pc"
-            DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    # Installed, a library finds the libraries of ours that it needs beside
+    # itself, wherever the prefix is.
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
     set_property(GLOBAL APPEND PROPERTY ${arg_FAMILY}_TARGETS ${target})
   endif()
 endfunction()
@@ -178,10 +172,97 @@ function(project_add_bench target)
   add_executable(${target} ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LIBS} benchmark::benchmark_main)
   project_target_defaults(${target})
+  # A sanitizer build only shows that the benchmarks build: their own code
+  # compiles uninstrumented, in a third of the time, and links the runtimes
+  # that the instrumented libraries need.
+  if(PROJECT_SANITIZE_FLAGS)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
+# project_pc_forms(<out> <link item> ...)
+# The pkg-config forms of link items: "lib<target>" for a shared library of
+# ours, "-l<name>" (or the flag itself) for an outside library; header-only
+# and static libraries give the forms of what they link in turn, and items
+# only for the build tree give nothing.
+function(project_pc_forms out)
+  set(forms "")
+  set(seen "")
+  set(items ${ARGN})
+  while(items)
+    list(POP_FRONT items item)
+    if(item MATCHES "^\\$<LINK_ONLY:(.*)>$")
+      list(PREPEND items "${CMAKE_MATCH_1}")
+    elseif(item MATCHES "^\\$<LINK_LIBRARY:[A-Z_]+,(.*)>$")
+      string(REPLACE "," ";" listed "${CMAKE_MATCH_1}")
+      list(PREPEND items ${listed})
+    elseif(item MATCHES "^-")
+      list(APPEND forms "${item}")
+    elseif(item MATCHES "^\\$<")
+      # $<BUILD_INTERFACE:...>: for the build tree alone.
+    elseif(NOT TARGET ${item})
+      list(APPEND forms "-l${item}")
+    elseif(NOT item IN_LIST seen)
+      list(APPEND seen ${item})
+      get_target_property(aliased ${item} ALIASED_TARGET)
+      if(aliased)
+        set(item ${aliased})
+      endif()
+      get_target_property(type ${item} TYPE)
+      get_target_property(imported ${item} IMPORTED)
+      if(type STREQUAL "SHARED_LIBRARY" AND NOT imported)
+        list(APPEND forms "lib${item}")
+      elseif(imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(location ${item} LOCATION)
+        get_filename_component(file "${location}" NAME)
+        string(REGEX REPLACE "^lib(.+)\\.(so|a)(\\..*)?$" "-l\\1" form "${file}")
+        list(APPEND forms "${form}")
+      else()
+        get_target_property(linked ${item} INTERFACE_LINK_LIBRARIES)
+        if(linked)
+          list(PREPEND items ${linked})
+        endif()
+      endif()
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES forms)
+  set(${out} "${forms}" PARENT_SCOPE)
+endfunction()
+
+# Writes and installs the pkg-config file of each shared library of a family.
+# Its paths are relative to the file's own folder, so that the prefix can
+# move. Its Requires and Libs come from the target's link libraries (the
+# PUBLIC ones to the consumer, the PRIVATE ones as .private; outside
+# libraries as flags, so that no outside development package is required),
+# and the definitions that users must compile with from the target itself:
+# the pkg-config file cannot drift from the CMake package.
+function(project_install_pkg_config family)
+  file(RELATIVE_PATH PC_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+  string(REGEX REPLACE "/$" "" PC_PREFIX "${PC_PREFIX}")
+  get_property(targets GLOBAL PROPERTY ${family}_TARGETS)
+  foreach(PC_NAME IN LISTS targets)
+    get_target_property(public ${PC_NAME} INTERFACE_LINK_LIBRARIES)
+    get_target_property(all ${PC_NAME} LINK_LIBRARIES)
+    project_pc_forms(public ${public})
+    project_pc_forms(private ${all})
+    list(REMOVE_ITEM private ${public})
+    foreach(kind public private)
+      set(modules ${${kind}})
+      list(FILTER modules INCLUDE REGEX "^lib")
+      list(JOIN modules ", " ${kind}_requires)
+      list(FILTER ${kind} EXCLUDE REGEX "^lib")
+      list(JOIN ${kind} " " ${kind}_libs)
+    endforeach()
+    set(pc "${PROJECT_BINARY_DIR}/pkgconfig/lib${PC_NAME}.pc")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/library.pc.in" "${pc}.in" @ONLY)
+    file(GENERATE OUTPUT "${pc}" INPUT "${pc}.in")
+    install(FILES "${pc}" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  endforeach()
 endfunction()
 
 # Installs the CMake package of a family: <family>Targets, <family>Config and
-# its version file, and an export file for use from the build tree.
+# its version file, and an export file for use from the build tree; and the
+# pkg-config files of its libraries.
 function(project_install_package family)
   set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${family})
   install(EXPORT ${family}Targets NAMESPACE ${family}:: DESTINATION ${cmake_dir})
@@ -194,4 +275,5 @@ function(project_install_package family)
   install(FILES "${PROJECT_BINARY_DIR}/${family}Config.cmake"
                 "${PROJECT_BINARY_DIR}/${family}ConfigVersion.cmake"
           DESTINATION ${cmake_dir})
+  project_install_pkg_config(${family})
 endfunction()

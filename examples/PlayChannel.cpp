@@ -86,7 +86,17 @@ int main(int argc, char** argv)
     if (int code = playback.AsyncPlay(&OnPacket, nullptr); code != 0) {
         return Failed("AsyncPlay", code);
     }
-    std::unique_lock lock(mutex);
-    stopped.wait_for(lock, std::chrono::seconds(seconds), [] { return lost; });
+    bool ended;
+    {
+        std::unique_lock lock(mutex);
+        ended = stopped.wait_for(lock, std::chrono::seconds(seconds), [] { return lost; });
+    }
+    // Pausing stops the recorder's pushing before the channel closes on
+    // return (then the recorder connection): a packet that arrived while the
+    // connection ends would find no one to take it, here or in the next
+    // program that plays.
+    if (!ended) {
+        playback.Pause(true);
+    }
     return 0;
 }

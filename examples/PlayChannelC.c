@@ -30,6 +30,14 @@ static void OnError(const char* text, void* userData)
     lost = 1;
 }
 
+/* Seconds on a clock that no change of the system time moves. */
+static double Now(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
 static int Failed(const char* what, int code)
 {
     fprintf(stderr, "%s failed (%d): %s\n", what, code, Halvoran_SDK_GetLastErrorMessage());
@@ -41,7 +49,7 @@ int main(int argc, char** argv)
     PlaybackOptions options;
     int code;
     int seconds;
-    time_t end;
+    double end;
     if (argc < 7) {
         fprintf(stderr, "usage: %s host port user password device-id channel [seconds]\n", argv[0]);
         return 2;
@@ -65,10 +73,16 @@ int main(int argc, char** argv)
         return Failed("PlaybackChannel_AsyncPlay", code);
     }
     /* The callbacks run on the SDK's threads; this one only waits. */
-    end = time(NULL) + seconds;
-    while (!lost && time(NULL) < end) {
+    end = Now() + seconds;
+    while (!lost && Now() < end) {
         struct timespec tick = {0, 100000000};
         nanosleep(&tick, NULL);
+    }
+    /* Pausing stops the recorder's pushing before the channel closes at
+     * exit: a packet that arrived while the connection ends would find no
+     * one to take it, here or in the next program that plays. */
+    if (!lost) {
+        PlaybackChannel_Pause(true);
     }
     return 0;
 }

@@ -3,7 +3,8 @@
 # set-up and the test run (scripts/setup.sh must have run first: it installs
 # the packages and fetches mstch's source into <BUILD_DIR>/_deps).
 #   address  every test with AddressSanitizer, UndefinedBehaviorSanitizer and
-#            LeakSanitizer, in build-asan
+#            LeakSanitizer, in build-asan, where every benchmark is built too
+#            (not run), so that none stops building unseen
 #   thread   the transport, SDK and embedded-server tests with
 #            ThreadSanitizer, in build-tsan
 # No argument runs both. Builds have line tables and go through ccache; the
@@ -39,7 +40,7 @@ thread_tests=(nvrlink_transport_test nvrlink_sdk_test nvrlink_sdk_shared_test nv
 for mode in "${modes[@]}"; do
   case $mode in
   address)
-    configure build-asan -O0 -DPROJECT_SANITIZE=ON
+    configure build-asan -O0 -DPROJECT_SANITIZE=ON -DPROJECT_BUILD_BENCH=ON
     cmake --build build-asan -j"$jobs"
     ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1 \

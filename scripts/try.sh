@@ -2,10 +2,10 @@
 # Tries the SDK by hand: starts the stand-alone test recorder on loopback,
 # plays its channel "cam" with each example program for a few seconds,
 # prints what arrived and stops the recorder.
-#   BUILD_DIR=<folder> (default: build)   PLAY_SECONDS=<n> (default: 2)
+#   BUILD_DIR=<folder> (default: the checkout's build)   PLAY_SECONDS=<n> (default: 2)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=$(cd "${BUILD_DIR:-build}" && pwd)
+build=${BUILD_DIR:-$(dirname "$0")/../build}
+[[ $build == /* ]] || build=$PWD/$build
 seconds=${PLAY_SECONDS:-2}
 recorder="$build/tests/recorder/nvrlink_recorder"
 examples=(nvrlink_example_play nvrlink_example_play_c)
@@ -16,7 +16,7 @@ for program in "$recorder" "${examples[@]/#/$build/examples/}"; do
     fi
 done
 
-# The programs write ./log, ./config and ./Temp: keep them out of the tree.
+# The programs write ./log, ./Config and ./Temp: keep them out of the tree.
 work=$(mktemp -d)
 recorder_pid=
 cleanup() {

@@ -1,14 +1,17 @@
-#include <qor/container/Buffer.h>
-#include <qor/hash/Md5.h>
-#include <qor/hash/MurmurThree32.h>
+// A C++ consumer of the runtime's type library (whose headers bring in the
+// hash library) and of the SDK.
+#include <halvoran/sdk/Sdk.h>
+#include <qor/type/Event.h>
 
+#include <sstream>
 #include <string>
 
 int main()
 {
-    qor::container::Buffer buffer(std::string("abc"));
-    bool const ok = qor::hash::MurmurThree32::MakeData(boost::string_view("abc")).GetValue() == 0xDB7DA6F2u
-        && qor::hash::Md5(buffer.ToStringView().data(), buffer.GetSize()).GetHexString()
-            == "900150983cd24fb0d6963f7d28e17f72";
+    std::ostringstream printed;
+    printed << qor::type::Event(qor::hash::MurmurThree32::MakeData(boost::string_view("abc")));
+    bool const ok = printed.str() == R"({"typename":3682445042})"
+        && Halvoran::SDK::DefaultPlaybackOptions().endTime == Halvoran::SDK::MAX_TIME
+        && std::string(Halvoran::SDK::GetLastErrorMessage()).empty();
     return ok ? 0 : 1;
 }

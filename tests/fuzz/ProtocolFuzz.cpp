@@ -17,9 +17,10 @@
 #include <qor/protocol/network/http/response/Header.h>
 #include <qor/protocol/network/http/uri/Path.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -122,18 +123,13 @@ void Address(std::string const& text)
     uri::Decode(text);
 }
 
-// Whether a printed relative path, joined to its base's place, leads out of
-// it: empty segments collapse, "." stays, ".." goes up.
+// Whether a printed relative path, joined to a place as callers join it,
+// leads out of that place once the file system's rules normalise the join.
 bool Climbs(std::string const& printed)
 {
-    long depth = 0;
-    std::istringstream pieces(printed);
-    for (std::string piece; std::getline(pieces, piece, '/');) {
-        depth += piece == ".." ? -1 : piece.empty() || piece == "." ? 0 : 1;
-        if (depth < 0)
-            return true;
-    }
-    return false;
+    std::filesystem::path const place("/base/place");
+    auto const joined = std::filesystem::path(place.string() + printed).lexically_normal();
+    return std::mismatch(place.begin(), place.end(), joined.begin(), joined.end()).first != place.end();
 }
 
 // A relative path is refused or stays inside its base.

@@ -20,10 +20,13 @@
 
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -279,12 +282,34 @@ std::size_t ResidentBytes()
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// Bytes that reached the loopback connection from `local` to `remote` and
+// that its owner has not read yet (its receive queue); npos without such a
+// connection.
+std::size_t UnreadBytes(unsigned short local, unsigned short remote)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the column names
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, from, to, state, queues;
+        fields >> slot >> from >> to >> state >> queues;
+        auto const port = [](std::string const& address) { return std::stoul(address.substr(9), nullptr, 16); };
+        if (state == "01" && port(from) == local && port(to) == remote)
+            return std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return std::string::npos;
+}
+
 TEST(ClientResponses, AnnouncedBodyCostsNoMemoryBeforeItArrives)
 {
-    // Announces 256 MiB, sends three bytes and falls silent until the client
-    // has gone.
+    // Announces 256 MiB and sends three bytes; closes once the client's
+    // memory has been sampled.
     boost::asio::io_context serverContext;
     tcp::acceptor acceptor(serverContext, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    auto const serverPort = acceptor.local_endpoint().port();
+    std::atomic<unsigned short> clientPort{0};
+    std::atomic<bool> sampled{false};
     std::thread server([&] {
         tcp::socket socket(serverContext);
         acceptor.accept(socket);
@@ -294,21 +319,41 @@ TEST(ClientResponses, AnnouncedBodyCostsNoMemoryBeforeItArrives)
         boost::asio::write(socket,
                            boost::asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 268435456\r\n\r\nabc")),
                            error);
-        char byte = 0;
-        boost::asio::read(socket, boost::asio::buffer(&byte, 1), error);
+        clientPort = socket.remote_endpoint(error).port();
+        for (int i = 0; i < 20000 && !sampled; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     boost::asio::io_context context;
-    Client client("127.0.0.1", acceptor.local_endpoint().port(), context, std::chrono::seconds(2));
+    Client client("127.0.0.1", serverPort, context);
     auto const before = ResidentBytes();
     std::size_t during = 0;
-    boost::asio::steady_timer sample(context, std::chrono::milliseconds(1000));
-    sample.async_wait([&](boost::system::error_code const&) { during = ResidentBytes(); });
+    // Ticks on the client's thread. Once the client has taken the response
+    // from its socket, the second tick after runs after the handlers that
+    // this set off on the same thread (the header's, then the body read it
+    // posts): the sample sees what reading the body has reserved.
+    int ticksSinceRead = 0;
+    boost::asio::steady_timer ticker(context);
+    std::function<void()> tick = [&] {
+        ticker.expires_after(std::chrono::milliseconds(5));
+        ticker.async_wait([&](boost::system::error_code const& error) {
+            if (error)
+                return;
+            if (ticksSinceRead > 0 || (clientPort != 0 && UnreadBytes(clientPort, serverPort) == 0))
+                ++ticksSinceRead;
+            if (ticksSinceRead < 3)
+                return tick();
+            during = ResidentBytes();
+            sampled = true;
+        });
+    };
+    tick();
     auto const outcomes = Exchange(context, client, Get("/"));
+    sampled = true;
     server.join();
-    ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].error, "A timeout has occurred");
-    ASSERT_GT(during, 0u);
+    ASSERT_GT(during, 0u) << "not sampled";
     EXPECT_LT(during, before + (32u << 20)) << "resident " << before << " bytes before, " << during << " while reading";
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].error, "Error reading response: the body ended after 3 of 268435456 bytes");
 }
 
 TEST(ClientResponses, UnwritableRequestThrowsAtSend)

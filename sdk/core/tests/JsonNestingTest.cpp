@@ -45,7 +45,6 @@ TEST(JsonNesting, CountsArraysAndObjectsOpenAtOnce)
 
 TEST(JsonNesting, DefaultLimit)
 {
-    EXPECT_EQ(MaxJsonNesting, 512u);
     EXPECT_NO_THROW(CheckJsonNesting(Nested(512)));
     EXPECT_EQ(MessageOf<std::runtime_error>([] { CheckJsonNesting(Nested(513)); }),
               "JSON nested deeper than 512 levels");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -136,9 +137,13 @@ TEST(AllEventsSinkCollection, SingletonIsOneObject)
 
 // A sink removed while other threads post is never called once
 // RemoveEventSink has returned: the sink below poisons itself after its
-// removal and fails the test if a call arrives later.
+// removal and counts a call that arrives later. Each round removes a sink
+// that the posters are calling, then keeps it alive until every poster has
+// finished a post begun after the removal.
 TEST(AllEventsSinkCollection, RemovedSinkIsNeverCalledAfterRemoveReturns)
 {
+    constexpr int kPosters = 4;
+    constexpr int kRounds = 100;
     AllEventsSinkCollection collection;
     struct GuardedSink : RecordingSink {
         std::atomic<bool> gone{false};
@@ -154,34 +159,48 @@ TEST(AllEventsSinkCollection, RemovedSinkIsNeverCalledAfterRemoveReturns)
         using RecordingSink::HandleEvent;
     };
     std::atomic<bool> stop{false};
+    std::array<std::atomic<long>, kPosters> posts{};
     std::vector<std::thread> posters;
-    for (int i = 0; i < 4; ++i)
-        posters.emplace_back([&] {
-            while (!stop)
+    for (int i = 0; i < kPosters; ++i)
+        posters.emplace_back([&, i] {
+            while (!stop) {
                 collection.HandleEvent(Response(200));
+                ++posts[i];
+            }
         });
+    // The posters never pause, so each wait ends soon; the deadline is only
+    // a safety net.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto const waitFor = [&](auto const& done) {
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
 
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int rounds = 0;
-    for (; rounds < 300 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+    bool waited = true;
+    for (int round = 0; round < kRounds && waited; ++round) {
         GuardedSink sink;
         collection.AddEventSink(sink);
-        while (sink.calls < 3 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+        waited = waitFor([&] { return sink.calls >= 3; });
         collection.RemoveEventSink(sink);
         sink.gone = true;
-        // Posts that took their snapshot before the removal may still be
-        // running; none of them may reach the sink now.
-        for (int i = 0; i < 50; ++i)
-            std::this_thread::yield();
-        EXPECT_EQ(sink.lateCalls, 0);
+        // A post under way now ends with the first count, one begun after
+        // the removal with the second.
+        for (auto& count : posts) {
+            auto const seen = count.load();
+            waited = waited && waitFor([&] { return count >= seen + 2; });
+        }
+        EXPECT_EQ(sink.lateCalls, 0) << "round " << round;
         if (sink.lateCalls != 0)
             break;
     }
     stop = true;
     for (auto& poster : posters)
         poster.join();
-    EXPECT_GT(rounds, 10);
+    EXPECT_TRUE(waited) << "the posters stalled";
 }
 
 } // namespace

@@ -421,7 +421,7 @@ TEST_F(AsyncWebSocketClientTest, MessagesRightBeforeTheRecorderClosesArriveBefor
 // A callback far slower than the recorder: the session stops reading once
 // its backlog passes the limit, so the recorder's writes stall behind TCP
 // long before all of them have left, and still every message arrives, in
-// order. 600 messages of 64 KiB are well beyond what the socket buffers of
+// order. 600 messages of 128 KiB are well beyond what the socket buffers of
 // both ends hold.
 TEST_F(AsyncWebSocketClientTest, SlowCallbackHoldsBackTheRecorderAndLosesNothing)
 {
@@ -441,8 +441,10 @@ TEST_F(AsyncWebSocketClientTest, SlowCallbackHoldsBackTheRecorderAndLosesNothing
         deliver(std::move(session), std::move(buffer));
     });
     ASSERT_TRUE(recorder.WaitForOpenSessions(1, 5s));
-    // 75 MiB in all: twice what loopback TCP can buffer where its receive
-    // buffer grows to 32 MiB, so that the recorder must wait for the reader.
+    // 75 MiB in all: twice what loopback TCP can buffer between the two
+    // ends where a receive buffer grows to 32 MiB (tcp_rmem) and a send
+    // buffer to 4 MiB (tcp_wmem), so that the recorder must wait for the
+    // reader.
     std::string const body(128 * 1024, 'b');
     for (int i = 0; i < kMessages; ++i) {
         recorder.SendRaw(std::to_string(i) + ":" + body);
