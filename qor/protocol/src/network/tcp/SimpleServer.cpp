@@ -111,9 +111,11 @@ void Connection::Stop()
 
 void Connection::Close()
 {
+    // Also after the close: a step armed after it (a Stop that came before
+    // Start) must not keep the connection and run() for the time-out.
+    timer_.cancel();
     if (!socket_.is_open())
         return;
-    timer_.cancel();
     boost::system::error_code ignored;
     socket_.close(ignored);
     if (on_closed_)
