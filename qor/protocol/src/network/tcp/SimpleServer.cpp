@@ -79,7 +79,7 @@ void Connection::Read()
 void Connection::Write(std::shared_ptr<qor::container::Buffer> answer)
 {
     if (!answer) {
-        Close();
+        End();
         return;
     }
     answer_ = std::move(answer);
@@ -97,11 +97,38 @@ void Connection::WriteSome()
         [self = shared_from_this()](boost::system::error_code const& error, std::size_t bytes) {
             ++self->steps_;
             self->written_ += bytes;
-            if (!error && self->written_ < self->answer_->GetSize())
+            if (error)
+                self->Close();
+            else if (self->written_ < self->answer_->GetSize())
                 self->WriteSome();
             else
-                self->Close();
+                self->End();
         });
+}
+
+// A close with request bytes unread (past the limit) resets the connection,
+// and the system drops what it has not sent of the answer yet. So the sending
+// side ends first, and what the peer still sends is read and dropped until it
+// ends its side too, within one time-out for the whole drain.
+void Connection::End()
+{
+    boost::system::error_code ignored;
+    socket_.shutdown(Socket::shutdown_send, ignored);
+    Arm();
+    Drain();
+}
+
+void Connection::Drain()
+{
+    socket_.async_read_some(boost::asio::buffer(read_buffer_->GetWritableData(), read_buffer_->GetSize()),
+                            [self = shared_from_this()](boost::system::error_code const& error, std::size_t) {
+                                // Not a step of its own: the time-out armed
+                                // by End bounds them all.
+                                if (error || !self->socket_.is_open())
+                                    self->Close();
+                                else
+                                    self->Drain();
+                            });
 }
 
 void Connection::Stop()
