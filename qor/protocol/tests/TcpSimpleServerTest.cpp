@@ -3,6 +3,7 @@
 #include "ContextThread.h"
 #include "DescriptorLimit.h"
 #include "LoopbackPeer.h"
+#include "RestartUnderLoad.h"
 #include "testing/MessageOf.h"
 #include "testing/Subprocess.h"
 
@@ -14,6 +15,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +31,7 @@ using boost::asio::ip::tcp;
 using qor::protocol::testing::ContextThread;
 using qor::protocol::testing::DescriptorLimit;
 using qor::protocol::testing::LoopbackPeer;
+using qor::protocol::testing::RestartUnderLoad;
 
 // A server whose handler answers "echo:" and the request's byte count, and
 // records every request it saw.
@@ -432,6 +435,36 @@ TEST(TcpConnection, StoppedBeforeItStartsHoldsNoTimer)
     connection->Start();
     connection.reset();
     EXPECT_TRUE(thread.Released(std::chrono::seconds(1)));
+}
+
+TEST(TcpSimpleServerThreads, StopAndListenFromAnyThreadUnderLoad)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(30);
+            RestartUnderLoad churn("ping", "echo:4", "restart");
+            ContextThread context(4);
+            std::shared_ptr<SimpleServer> server;
+            auto const restart = [&] {
+                server->Stop();
+                server->Listen(0);
+                churn.port = server->GetPort();
+            };
+            server = std::make_shared<SimpleServer>(
+                context.Context(), [&] { return churn.accepting.load(); },
+                [&](std::shared_ptr<qor::container::Buffer> request) {
+                    if (request->ToStringView() == "restart")
+                        restart();
+                    return std::make_shared<qor::container::Buffer>("echo:" + std::to_string(request->GetSize()));
+                },
+                std::chrono::seconds(1));
+            server->Listen(0);
+            churn.port = server->GetPort();
+            // _Exit: the context's threads still run.
+            std::_Exit(churn.Run(context, restart, [&] { server->Stop(); }));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TcpSimpleServer, ListenStopAndPort)
