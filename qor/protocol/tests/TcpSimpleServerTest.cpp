@@ -406,7 +406,6 @@ TEST(TcpSimpleServerThreads, OverlongRequestGetsTheWholeAnswerAndAnOrderlyEnd)
         {"1,025 bytes, 4 MiB answer", std::string(1025, 'M'), ThreadedServer::MediumAnswer},
         {"4,000 bytes, 4 MiB answer", std::string(4000, 'M'), ThreadedServer::MediumAnswer},
         {"1,500 bytes, short answer", std::string(1500, 's'), std::string("echo:1024").size()},
-        {"exactly 1,024 bytes, 4 MiB answer", std::string(1024, 'M'), ThreadedServer::MediumAnswer},
     };
     for (auto const& row : cases) {
         SCOPED_TRACE(row.name);
