@@ -442,7 +442,7 @@ TEST(HttpSimpleServerThreads, StopAndListenFromAnyThreadUnderLoad)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            ::alarm(30);
+            ::alarm(30); // a deadlocked server fails here instead of hanging
             RestartUnderLoad churn("GET /status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "ok",
                                    "GET /restart HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
             ContextThread context(4);

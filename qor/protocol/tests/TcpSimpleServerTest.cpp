@@ -441,7 +441,7 @@ TEST(TcpSimpleServerThreads, StopAndListenFromAnyThreadUnderLoad)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            ::alarm(30);
+            ::alarm(30); // a deadlocked server fails here instead of hanging
             RestartUnderLoad churn("ping", "echo:4", "restart");
             ContextThread context(4);
             std::shared_ptr<SimpleServer> server;
