@@ -6,6 +6,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 #include <vector>
@@ -14,10 +16,13 @@ namespace qor::protocol::testing {
 
 class ContextThread {
 public:
-    explicit ContextThread(unsigned threads = 1) : work_(boost::asio::make_work_guard(context_))
+    explicit ContextThread(unsigned threads = 1) : work_(boost::asio::make_work_guard(context_)), running_(threads)
     {
         while (threads_.size() < threads)
-            threads_.emplace_back([this] { context_.run(); });
+            threads_.emplace_back([this] {
+                context_.run();
+                --running_;
+            });
     }
     ~ContextThread()
     {
@@ -27,6 +32,17 @@ public:
             thread.join();
     }
     boost::asio::io_context& Context() { return context_; }
+
+    // Lets run() return once the context has no work left, and tells whether
+    // every thread has left it within `wait` (the context is not stopped).
+    bool Released(std::chrono::milliseconds wait)
+    {
+        work_.reset();
+        auto const end = std::chrono::steady_clock::now() + wait;
+        while (running_ > 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return running_ == 0;
+    }
 
     // Runs `task` on a thread of the context and waits for it.
     template <typename Task>
@@ -41,6 +57,7 @@ public:
 private:
     boost::asio::io_context context_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+    std::atomic<unsigned> running_;
     std::vector<std::thread> threads_;
 };
 

@@ -3,6 +3,7 @@
 #include "ContextThread.h"
 #include "DescriptorLimit.h"
 #include "LoopbackPeer.h"
+#include "RestartUnderLoad.h"
 #include "testing/MessageOf.h"
 #include "testing/Subprocess.h"
 
@@ -14,6 +15,8 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/version.hpp>
 
+#include <unistd.h>
+
 namespace qor::protocol::network::http {
 namespace {
 
@@ -21,6 +24,7 @@ using boost::asio::ip::tcp;
 using qor::protocol::testing::ContextThread;
 using qor::protocol::testing::DescriptorLimit;
 using qor::protocol::testing::LoopbackPeer;
+using qor::protocol::testing::RestartUnderLoad;
 namespace beast_http = boost::beast::http;
 
 server::Response Text(server::Request const& request, std::string body)
@@ -431,6 +435,37 @@ TEST(HttpSimpleServerLifecycle, AcceptPredicateAndRestart)
     second.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_NE(second.Receive().find("root"), std::string::npos);
     thread.Call([&] { server->Stop(); });
+}
+
+TEST(HttpSimpleServerThreads, StopAndListenFromAnyThreadUnderLoad)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(30); // a deadlocked server fails here instead of hanging
+            RestartUnderLoad churn("GET /status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "ok",
+                                   "GET /restart HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+            ContextThread context(4);
+            auto const server = std::make_shared<SimpleServer>(
+                context.Context(), [&] { return churn.accepting.load(); }, std::chrono::seconds(1));
+            auto const restart = [&] {
+                server->Stop();
+                server->Listen(0);
+                churn.port = server->GetPort();
+            };
+            server->AddHandler("status", [](server::Request request, std::shared_ptr<Connection> connection) {
+                connection->WriteResponse(Text(request, "ok"));
+            });
+            server->AddHandler("restart", [&](server::Request request, std::shared_ptr<Connection> connection) {
+                restart();
+                connection->WriteResponse(Text(request, "ok"));
+            });
+            server->Listen(0);
+            churn.port = server->GetPort();
+            // _Exit: the context's threads still run.
+            std::_Exit(churn.Run(context, restart, [&] { server->Stop(); }));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

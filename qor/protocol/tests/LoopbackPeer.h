@@ -57,6 +57,7 @@ public:
             auto const length = ::recv(fd_, buffer.data(), buffer.size(), 0);
             if (length <= 0) {
                 ended_ = true;
+                reset_ = length < 0;
                 break;
             }
             received.append(buffer, 0, static_cast<std::size_t>(length));
@@ -71,6 +72,9 @@ public:
         Receive(wait, 4096);
         return ended_;
     }
+    // Whether a Receive met the end of the stream: the server's orderly close,
+    // not a reset.
+    bool EndedInOrder() const { return ended_ && !reset_; }
     // Whether bytes arrive within `wait`; they are left unread.
     bool Readable(std::chrono::milliseconds wait)
     {
@@ -102,6 +106,7 @@ public:
 private:
     int fd_;
     bool ended_ = false;
+    bool reset_ = false;
 };
 
 } // namespace qor::protocol::testing

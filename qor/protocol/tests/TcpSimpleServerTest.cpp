@@ -3,16 +3,19 @@
 #include "ContextThread.h"
 #include "DescriptorLimit.h"
 #include "LoopbackPeer.h"
+#include "RestartUnderLoad.h"
 #include "testing/MessageOf.h"
 #include "testing/Subprocess.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/asio/read.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +31,7 @@ using boost::asio::ip::tcp;
 using qor::protocol::testing::ContextThread;
 using qor::protocol::testing::DescriptorLimit;
 using qor::protocol::testing::LoopbackPeer;
+using qor::protocol::testing::RestartUnderLoad;
 
 // A server whose handler answers "echo:" and the request's byte count, and
 // records every request it saw.
@@ -284,7 +288,7 @@ TEST_F(TcpSimpleServer, AcceptPredicateLimitsConnections)
 
 // A server with a short time-out on a context that `threads` threads run:
 // it answers "echo:" and the request's size, or 24 MiB to a request that
-// starts with 'L'.
+// starts with 'L', 4 MiB to one that starts with 'M'.
 class ThreadedServer {
 public:
     ThreadedServer(unsigned threads, std::chrono::milliseconds timeout)
@@ -292,8 +296,10 @@ public:
         , server_(std::make_shared<SimpleServer>(
               context_.Context(), [] { return true; },
               [](std::shared_ptr<qor::container::Buffer> request) {
-                  auto text = request->ToStringView().starts_with("L") ? std::string(LargeAnswer, 'a')
-                                                                       : "echo:" + std::to_string(request->GetSize());
+                  auto const data = request->ToStringView();
+                  auto text = data.starts_with("L") ? std::string(LargeAnswer, 'a')
+                      : data.starts_with("M")       ? std::string(MediumAnswer, 'a')
+                                                    : "echo:" + std::to_string(request->GetSize());
                   return std::make_shared<qor::container::Buffer>(std::move(text));
               },
               timeout))
@@ -310,6 +316,7 @@ public:
     unsigned short Port() const { return port_; }
 
     static constexpr std::size_t LargeAnswer = 24 << 20;
+    static constexpr std::size_t MediumAnswer = 4 << 20;
 
 private:
     ContextThread context_;
@@ -382,6 +389,81 @@ TEST(TcpSimpleServerThreads, SlowReaderGetsTheWholeAnswer)
     peer.Send("Large", true);
     EXPECT_EQ(peer.Receive(std::chrono::seconds(60), 64 << 10, std::chrono::milliseconds(5)).size(),
               ThreadedServer::LargeAnswer);
+}
+
+TEST(TcpSimpleServerThreads, OverlongRequestGetsTheWholeAnswerAndAnOrderlyEnd)
+{
+    // The bytes past the limit are still unread when the answer has been
+    // written: a close over them resets the connection and drops what the
+    // system had not sent yet. The peers keep their sending side open.
+    ThreadedServer const server(2, std::chrono::seconds(5));
+    struct Case {
+        char const* name;
+        std::string request;
+        std::size_t answer;
+    };
+    Case const cases[] = {
+        {"1,025 bytes, 4 MiB answer", std::string(1025, 'M'), ThreadedServer::MediumAnswer},
+        {"4,000 bytes, 4 MiB answer", std::string(4000, 'M'), ThreadedServer::MediumAnswer},
+        {"1,500 bytes, short answer", std::string(1500, 's'), std::string("echo:1024").size()},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.Connect(server.Port()));
+        peer.Send(row.request, false);
+        EXPECT_EQ(peer.Receive(std::chrono::seconds(20), 1 << 20).size(), row.answer);
+        EXPECT_TRUE(peer.EndedInOrder()) << "a reset instead of the end of the stream";
+    }
+}
+
+TEST(TcpConnection, StoppedBeforeItStartsHoldsNoTimer)
+{
+    // The server lists a connection before it starts it, so a Stop from
+    // another thread can close it first: the read that follows must not leave
+    // a time-out behind that keeps run() busy.
+    ContextThread thread(4);
+    boost::asio::io_context client_context;
+    tcp::acceptor acceptor(client_context, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    tcp::socket client(client_context);
+    client.connect(acceptor.local_endpoint());
+    auto connection = std::make_shared<Connection>(
+        Connection::Socket(acceptor.accept(boost::asio::make_strand(thread.Context()))),
+        [](std::shared_ptr<qor::container::Buffer> request) { return request; }, std::chrono::seconds(3));
+    connection->Stop();
+    connection->Start();
+    connection.reset();
+    EXPECT_TRUE(thread.Released(std::chrono::seconds(1)));
+}
+
+TEST(TcpSimpleServerThreads, StopAndListenFromAnyThreadUnderLoad)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(30); // a deadlocked server fails here instead of hanging
+            RestartUnderLoad churn("ping", "echo:4", "restart");
+            ContextThread context(4);
+            std::shared_ptr<SimpleServer> server;
+            auto const restart = [&] {
+                server->Stop();
+                server->Listen(0);
+                churn.port = server->GetPort();
+            };
+            server = std::make_shared<SimpleServer>(
+                context.Context(), [&] { return churn.accepting.load(); },
+                [&](std::shared_ptr<qor::container::Buffer> request) {
+                    if (request->ToStringView() == "restart")
+                        restart();
+                    return std::make_shared<qor::container::Buffer>("echo:" + std::to_string(request->GetSize()));
+                },
+                std::chrono::seconds(1));
+            server->Listen(0);
+            churn.port = server->GetPort();
+            // _Exit: the context's threads still run.
+            std::_Exit(churn.Run(context, restart, [&] { server->Stop(); }));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TcpSimpleServer, ListenStopAndPort)

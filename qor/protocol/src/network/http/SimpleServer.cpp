@@ -213,78 +213,112 @@ SimpleServer::~SimpleServer()
 
 void SimpleServer::AddHandler(boost::core::string_view path, Handler handler)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(handler_mutex_);
     handlers_.try_emplace(std::string(path), std::move(handler));
 }
 
 void SimpleServer::Listen(unsigned short port)
 {
-    network::server::Listen(acceptor_, port);
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        network::server::Listen(acceptor_, port);
+        generation = generation_;
+    }
+    // The predicate runs without the lock: it may call Stop or Listen.
     if (accept_())
-        DoAccept();
+        Accept(generation);
 }
 
 unsigned short SimpleServer::GetPort() const
 {
+    std::lock_guard lock(mutex_);
     return acceptor_.local_endpoint().port();
 }
 
 void SimpleServer::Stop()
 {
-    ++generation_;
-    pause_.cancel();
-    network::server::Stop(acceptor_, mutex_, connections_);
+    network::server::Stop(mutex_, acceptor_, pause_, generation_, connections_);
 }
 
 void SimpleServer::DoAccept()
 {
+    std::lock_guard lock(mutex_);
+    StartAccept();
+}
+
+void SimpleServer::Accept(std::uint64_t generation)
+{
+    std::lock_guard lock(mutex_);
+    // A Stop since: the accepts of that Listen are over, and a Listen after
+    // it has started its own.
+    if (generation == generation_)
+        StartAccept();
+}
+
+void SimpleServer::StartAccept()
+{
+    if (!acceptor_.is_open())
+        return;
     // Each connection on a strand of its own: its steps never run at the same
     // time, whichever threads run the context.
     Connection::Socket::executor_type const strand = boost::asio::make_strand(context_);
-    acceptor_.async_accept(strand, [self = shared_from_this()](boost::system::error_code const& error,
-                                                               Connection::Socket socket) {
+    acceptor_.async_accept(strand, [self = shared_from_this(), generation = generation_](
+                                       boost::system::error_code const& error, Connection::Socket socket) {
+        self->OnAccept(generation, error, std::move(socket));
+    });
+}
+
+void SimpleServer::OnAccept(std::uint64_t generation, boost::system::error_code const& error,
+                            Connection::Socket socket)
+{
+    std::weak_ptr<SimpleServer> const weak = weak_from_this();
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard lock(mutex_);
+        // Accepted before a Stop, which closed every connection listed then:
+        // this one closes with the socket, and its loop ends.
+        if (generation != generation_)
+            return;
         if (error) {
-            if (network::server::AcceptFailed(self->acceptor_, error, self->accept_failures_, logger))
-                self->PauseAccepting();
+            if (network::server::AcceptFailed(acceptor_, error, accept_failures_, logger))
+                PauseAccepting();
             return;
         }
-        network::server::Accepted(self->accept_failures_, logger);
-        std::weak_ptr<SimpleServer> weak = self;
-        auto connection = std::make_shared<Connection>(std::move(socket), self->timeout_,
-                                                       [weak](Connection const& closed) {
-                                                           if (auto server = weak.lock())
-                                                               server->Forget(&closed);
-                                                       });
+        network::server::Accepted(accept_failures_, logger);
+        connection = std::make_shared<Connection>(std::move(socket), timeout_, [weak](Connection const& closed) {
+            if (auto server = weak.lock())
+                server->Forget(&closed);
+        });
         connection->SetHandler([weak](server::Request const& request, std::shared_ptr<Connection> connection) {
             if (auto server = weak.lock())
                 server->Dispatch(request, connection);
             else
                 connection->Stop();
         });
-        {
-            std::lock_guard lock(self->mutex_);
-            self->connections_.push_back(connection);
-        }
-        connection->Start();
-        if (self->accept_())
-            self->DoAccept();
-    });
+        // Listed under the same lock as the check: a Stop either sees it or
+        // came before, and then it was never listed.
+        connections_.push_back(connection);
+    }
+    connection->Start();
+    if (accept_())
+        Accept(generation);
 }
 
 void SimpleServer::PauseAccepting()
 {
     pause_.expires_after(network::server::AcceptPause);
-    // A Stop meanwhile ends the pause; one whose cancel came too late is told
-    // by the generation, so that a Listen after it keeps a single accept.
+    // A Stop meanwhile cancels the pause; one whose cancel came too late is
+    // told by the generation.
     pause_.async_wait([self = shared_from_this(), generation = generation_](boost::system::error_code const& error) {
-        if (!error && self->generation_ == generation && self->acceptor_.is_open())
-            self->DoAccept();
+        if (!error)
+            self->Accept(generation);
     });
 }
 
 void SimpleServer::Dispatch(server::Request const& request, std::shared_ptr<Connection> const& connection)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(handler_mutex_);
     auto const handler = OriginForm(request.target()) ? handlers_.find(Key(request)) : handlers_.end();
     if (handler == handlers_.end()) {
         connection->WriteResponse(Response404(request));

@@ -4,9 +4,11 @@
 #include <qor/logging/Logger.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,20 +35,23 @@ bool AcceptFailed(boost::asio::ip::tcp::acceptor const& acceptor, boost::system:
 // After an accept: logs the end of a run of failures and resets its count.
 void Accepted(unsigned& failures, qor::logging::Logger const& logger);
 
-// Closes the acceptor when it is open (a failure throws before any connection
-// is touched), then stops and drops every listed connection.
+// Closes the acceptor when it is open (a failure throws and changes
+// nothing), ends the accepts and the pause of the current generation, then
+// stops and drops every listed connection. `mutex` guards all of them; the
+// connections' closes are posted after it is released.
 template <typename Connection>
-void Stop(boost::asio::ip::tcp::acceptor& acceptor, std::mutex& mutex,
-          std::vector<std::shared_ptr<Connection>>& connections)
+void Stop(std::mutex& mutex, boost::asio::ip::tcp::acceptor& acceptor, boost::asio::steady_timer& pause,
+          std::uint64_t& generation, std::vector<std::shared_ptr<Connection>>& connections)
 {
-    if (acceptor.is_open())
-        acceptor.close();
     std::vector<std::shared_ptr<Connection>> stopping;
     {
         std::lock_guard lock(mutex);
+        if (acceptor.is_open())
+            acceptor.close();
+        ++generation;
+        pause.cancel();
         stopping.swap(connections);
     }
-    // Stop only posts the close, so nothing runs under the lock anyway.
     for (auto const& connection : stopping)
         connection->Stop();
 }

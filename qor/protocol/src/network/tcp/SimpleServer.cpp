@@ -79,7 +79,7 @@ void Connection::Read()
 void Connection::Write(std::shared_ptr<qor::container::Buffer> answer)
 {
     if (!answer) {
-        Close();
+        End();
         return;
     }
     answer_ = std::move(answer);
@@ -97,11 +97,38 @@ void Connection::WriteSome()
         [self = shared_from_this()](boost::system::error_code const& error, std::size_t bytes) {
             ++self->steps_;
             self->written_ += bytes;
-            if (!error && self->written_ < self->answer_->GetSize())
+            if (error)
+                self->Close();
+            else if (self->written_ < self->answer_->GetSize())
                 self->WriteSome();
             else
-                self->Close();
+                self->End();
         });
+}
+
+// A close with request bytes unread (past the limit) resets the connection,
+// and the system drops what it has not sent of the answer yet. So the sending
+// side ends first, and what the peer still sends is read and dropped until it
+// ends its side too, within one time-out for the whole drain.
+void Connection::End()
+{
+    boost::system::error_code ignored;
+    socket_.shutdown(Socket::shutdown_send, ignored);
+    Arm();
+    Drain();
+}
+
+void Connection::Drain()
+{
+    socket_.async_read_some(boost::asio::buffer(read_buffer_->GetWritableData(), read_buffer_->GetSize()),
+                            [self = shared_from_this()](boost::system::error_code const& error, std::size_t) {
+                                // Not a step of its own: the time-out armed
+                                // by End bounds them all.
+                                if (error || !self->socket_.is_open())
+                                    self->Close();
+                                else
+                                    self->Drain();
+                            });
 }
 
 void Connection::Stop()
@@ -111,9 +138,11 @@ void Connection::Stop()
 
 void Connection::Close()
 {
+    // Also after the close: a step armed after it (a Stop that came before
+    // Start) must not keep the connection and run() for the time-out.
+    timer_.cancel();
     if (!socket_.is_open())
         return;
-    timer_.cancel();
     boost::system::error_code ignored;
     socket_.close(ignored);
     if (on_closed_)
@@ -135,60 +164,94 @@ SimpleServer::~SimpleServer() = default;
 
 void SimpleServer::Listen(unsigned short port)
 {
-    server::Listen(acceptor_, port);
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        server::Listen(acceptor_, port);
+        generation = generation_;
+    }
+    // The predicate runs without the lock: it may call Stop or Listen.
     if (accept_())
-        DoAccept();
+        Accept(generation);
 }
 
 unsigned short SimpleServer::GetPort() const
 {
+    std::lock_guard lock(mutex_);
     return acceptor_.local_endpoint().port();
 }
 
 void SimpleServer::Stop()
 {
-    ++generation_;
-    pause_.cancel();
-    server::Stop(acceptor_, mutex_, connections_);
+    server::Stop(mutex_, acceptor_, pause_, generation_, connections_);
 }
 
 void SimpleServer::DoAccept()
 {
+    std::lock_guard lock(mutex_);
+    StartAccept();
+}
+
+void SimpleServer::Accept(std::uint64_t generation)
+{
+    std::lock_guard lock(mutex_);
+    // A Stop since: the accepts of that Listen are over, and a Listen after
+    // it has started its own.
+    if (generation == generation_)
+        StartAccept();
+}
+
+void SimpleServer::StartAccept()
+{
+    if (!acceptor_.is_open())
+        return;
     // Each connection on a strand of its own: its steps never run at the same
     // time, whichever threads run the context.
     Connection::Socket::executor_type const strand = boost::asio::make_strand(context_);
-    acceptor_.async_accept(strand, [self = shared_from_this()](boost::system::error_code const& error,
-                                                               Connection::Socket socket) {
+    acceptor_.async_accept(strand, [self = shared_from_this(), generation = generation_](
+                                       boost::system::error_code const& error, Connection::Socket socket) {
+        self->OnAccept(generation, error, std::move(socket));
+    });
+}
+
+void SimpleServer::OnAccept(std::uint64_t generation, boost::system::error_code const& error,
+                            Connection::Socket socket)
+{
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard lock(mutex_);
+        // Accepted before a Stop, which closed every connection listed then:
+        // this one closes with the socket, and its loop ends.
+        if (generation != generation_)
+            return;
         if (error) {
-            if (network::server::AcceptFailed(self->acceptor_, error, self->accept_failures_, logger))
-                self->PauseAccepting();
+            if (network::server::AcceptFailed(acceptor_, error, accept_failures_, logger))
+                PauseAccepting();
             return;
         }
-        network::server::Accepted(self->accept_failures_, logger);
-        auto connection = std::make_shared<Connection>(
-            std::move(socket), self->handler_, self->timeout_,
-            [weak = std::weak_ptr<SimpleServer>(self)](Connection const& closed) {
+        network::server::Accepted(accept_failures_, logger);
+        connection = std::make_shared<Connection>(
+            std::move(socket), handler_, timeout_, [weak = weak_from_this()](Connection const& closed) {
                 if (auto server = weak.lock())
                     server->Forget(&closed);
             });
-        {
-            std::lock_guard lock(self->mutex_);
-            self->connections_.push_back(connection);
-        }
-        connection->Start();
-        if (self->accept_())
-            self->DoAccept();
-    });
+        // Listed under the same lock as the check: a Stop either sees it or
+        // came before, and then it was never listed.
+        connections_.push_back(connection);
+    }
+    connection->Start();
+    if (accept_())
+        Accept(generation);
 }
 
 void SimpleServer::PauseAccepting()
 {
     pause_.expires_after(network::server::AcceptPause);
-    // A Stop meanwhile ends the pause; one whose cancel came too late is told
-    // by the generation, so that a Listen after it keeps a single accept.
+    // A Stop meanwhile cancels the pause; one whose cancel came too late is
+    // told by the generation.
     pause_.async_wait([self = shared_from_this(), generation = generation_](boost::system::error_code const& error) {
-        if (!error && self->generation_ == generation && self->acceptor_.is_open())
-            self->DoAccept();
+        if (!error)
+            self->Accept(generation);
     });
 }
 

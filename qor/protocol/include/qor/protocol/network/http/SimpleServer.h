@@ -13,15 +13,15 @@
 // that does not read). Closed connections leave the server's list.
 //
 // No thread or TLS of its own. Any number of threads may run the context:
-// the steps of each connection run on a strand of their own. One mutex
-// guards the connection list and the handler map; it is held while a
-// handler runs, so handlers of one server run one at a time and must not
-// call AddHandler or Stop. Listen, Stop and the accepting must not run at
-// the same time: call Listen and Stop from the context's thread when one
-// thread runs it, otherwise while no peer connects or the context does not
-// run. The server must be owned by a std::shared_ptr before Listen. A
-// failed accept (out of descriptors or memory) is logged and accepting
-// resumes after a short pause; only Stop ends it.
+// the steps of each connection run on a strand of their own. The handler
+// map's mutex is held while a handler runs, so handlers of one server run
+// one at a time and must not call AddHandler. Listen, GetPort and Stop may
+// be called from any thread at any time, also from a handler or the accept
+// predicate, while peers connect: a Stop ends the accepting of the Listen
+// before it, so a Listen after it has a single accept loop. The server must
+// be owned by a std::shared_ptr before Listen. A failed accept (out of
+// descriptors or memory) is logged and accepting resumes after a short
+// pause; only Stop ends it.
 #pragma once
 
 #include "qor/protocol/Export.h"
@@ -62,11 +62,17 @@ public:
     unsigned short GetPort() const;
     // Closes the acceptor and every listed connection; Listen may follow.
     void Stop();
+    // Starts one accept while the acceptor is open.
     void DoAccept();
     server::Response Response404(server::Request request) const;
 
 private:
+    // Under mutex_.
+    void StartAccept();
     void PauseAccepting();
+    // An accept unless a Stop came after `generation`.
+    void Accept(std::uint64_t generation);
+    void OnAccept(std::uint64_t generation, boost::system::error_code const& error, Connection::Socket socket);
     void Dispatch(server::Request const& request, std::shared_ptr<Connection> const& connection);
     void Forget(Connection const* connection);
 
@@ -74,7 +80,12 @@ private:
     boost::asio::ip::tcp::acceptor acceptor_;
     std::vector<std::shared_ptr<Connection>> connections_;
     std::map<std::string, Handler, std::less<>> handlers_;
-    std::mutex mutex_;
+    // Guards the acceptor, the connection list, the pause, the generation and
+    // the failure count: Listen, Stop and the accept completions may run on
+    // several threads at once. Never held while a handler runs.
+    mutable std::mutex mutex_;
+    // Guards the handler map, held while a handler runs.
+    std::mutex handler_mutex_;
     AcceptPredicate accept_;
     std::chrono::steady_clock::duration timeout_;
     // Between a failed accept and the next; Stop counts a new generation.

@@ -35,8 +35,10 @@ public:
 
     // A request not complete within `timeout` of the read's start closes the
     // connection unanswered, and so does a write of the answer that makes no
-    // progress for `timeout`. `onClosed` runs once the socket has been
-    // closed.
+    // progress for `timeout`. After the answer the connection ends its
+    // sending side and drops what the peer still sends until the peer ends
+    // too, or `timeout` has passed, then closes. `onClosed` runs once the
+    // socket has been closed.
     Connection(Socket socket, Handler handler, std::chrono::steady_clock::duration timeout = DefaultReadTimeout,
                ClosedNotice onClosed = {});
     Connection(Connection const&) = delete;
@@ -52,6 +54,8 @@ public:
 private:
     void Arm();
     void WriteSome();
+    void End();
+    void Drain();
     void Close();
 
     Socket socket_;

@@ -3,24 +3,27 @@
 //
 // Each accepted Connection reads until 1,024 bytes have arrived or the peer
 // ends its sending direction, hands the bytes to the handler, writes the
-// buffer the handler returns and closes. A request not complete within the
-// time-out (30 s unless set; idle and slow peers alike) is closed
-// unanswered, and so is an answer whose writing makes no progress for the
-// time-out (a peer that does not read). A peer that closes without sending,
-// or whose connection fails (a reset) before its request is complete, is
-// closed without calling the handler, and closed connections leave the
-// server's list. A handler's exception closes its connection and then leaves
-// the context's run().
+// buffer the handler returns and ends its sending direction; it then reads
+// and drops what the peer still sends (request bytes past the limit) until
+// the peer ends its own, or the time-out has passed, and closes: the peer
+// gets the whole answer and the end of the stream, not a reset. A request
+// not complete within the time-out (30 s unless set; idle and slow peers
+// alike) is closed unanswered, and so is an answer whose writing makes no
+// progress for the time-out (a peer that does not read). A peer that closes
+// without sending, or whose connection fails (a reset) before its request is
+// complete, is closed without calling the handler, and closed connections
+// leave the server's list. A handler's exception closes its connection and
+// then leaves the context's run().
 //
 // No thread or TLS of its own. Any number of threads may run the context:
 // the steps of each connection run on a strand of their own, and handlers
 // run without a lock held, concurrently on different connections. Listen,
-// Stop and the accepting must not run at the same time: call Listen and Stop
-// from the context's thread when one thread runs it, otherwise while no peer
-// connects or the context does not run. The server must be owned by a
-// std::shared_ptr before Listen. A failed accept (out of descriptors or
-// memory) is logged and accepting resumes after a short pause; only Stop
-// ends it.
+// GetPort and Stop may be called from any thread at any time, also from a
+// handler or the accept predicate, while peers connect: a Stop ends the
+// accepting of the Listen before it, so a Listen after it has a single
+// accept loop. The server must be owned by a std::shared_ptr before Listen.
+// A failed accept (out of descriptors or memory) is logged and accepting
+// resumes after a short pause; only Stop ends it.
 #pragma once
 
 #include "qor/protocol/Export.h"
@@ -59,16 +62,25 @@ public:
     unsigned short GetPort() const;
     // Closes the acceptor and every listed connection; Listen may follow.
     void Stop();
+    // Starts one accept while the acceptor is open.
     void DoAccept();
 
 private:
+    // Under mutex_.
+    void StartAccept();
     void PauseAccepting();
+    // An accept unless a Stop came after `generation`.
+    void Accept(std::uint64_t generation);
+    void OnAccept(std::uint64_t generation, boost::system::error_code const& error, Connection::Socket socket);
     void Forget(Connection const* connection);
 
     boost::asio::io_context& context_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::vector<std::shared_ptr<Connection>> connections_;
-    std::mutex mutex_;
+    // Guards the acceptor, the connection list, the pause, the generation and
+    // the failure count: Listen, Stop and the accept completions may run on
+    // several threads at once.
+    mutable std::mutex mutex_;
     AcceptPredicate accept_;
     Connection::Handler handler_;
     std::chrono::steady_clock::duration timeout_;
