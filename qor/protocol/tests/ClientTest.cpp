@@ -434,9 +434,15 @@ TEST(ClientResponses, ExchangesWaitingOnSmallBodiesCostMemoryOfTheirSize)
     sampled = true;
     server.join();
     ASSERT_GT(during, 0u) << "not sampled";
-    // A waiting exchange costs some KiB (about 20 under AddressSanitizer);
+    // A waiting exchange costs some KiB (about 20 under AddressSanitizer,
+    // 40 under ThreadSanitizer, whose shadow multiplies each touched byte);
     // a body of 10 bytes must not add a read step of 64 KiB to that.
-    EXPECT_LT(during, before + Exchanges * (32u << 10))
+#if defined(__SANITIZE_THREAD__)
+    constexpr std::size_t PerExchange = 64u << 10;
+#else
+    constexpr std::size_t PerExchange = 32u << 10;
+#endif
+    EXPECT_LT(during, before + Exchanges * PerExchange)
         << "resident " << before << " bytes before, " << during << " while waiting";
     ASSERT_EQ(errors.size(), Exchanges);
     EXPECT_EQ(std::ranges::count(errors, "Error reading response: the body ended after 5 of 10 bytes"),
