@@ -282,11 +282,16 @@ std::size_t ResidentBytes()
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Bytes that reached the loopback connection from `local` to `remote` and
-// that its owner has not read yet (its receive queue); npos without such a
-// connection.
-std::size_t UnreadBytes(unsigned short local, unsigned short remote)
+// Established loopback connections to port `remote`: each one's local port
+// and the bytes that reached it and that its owner has not read yet (its
+// receive queue).
+struct LoopbackConnection {
+    unsigned short local = 0;
+    std::size_t unread = 0;
+};
+std::vector<LoopbackConnection> ConnectionsTo(unsigned short remote)
 {
+    std::vector<LoopbackConnection> found;
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line); // the column names
@@ -294,10 +299,22 @@ std::size_t UnreadBytes(unsigned short local, unsigned short remote)
         std::istringstream fields(line);
         std::string slot, from, to, state, queues;
         fields >> slot >> from >> to >> state >> queues;
-        auto const port = [](std::string const& address) { return std::stoul(address.substr(9), nullptr, 16); };
-        if (state == "01" && port(from) == local && port(to) == remote)
-            return std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+        auto const port = [](std::string const& address) {
+            return static_cast<unsigned short>(std::stoul(address.substr(9), nullptr, 16));
+        };
+        if (state == "01" && port(to) == remote)
+            found.push_back({port(from), std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16)});
     }
+    return found;
+}
+
+// What the connection from `local` to `remote` has not read yet; npos
+// without such a connection.
+std::size_t UnreadBytes(unsigned short local, unsigned short remote)
+{
+    for (auto const& connection : ConnectionsTo(remote))
+        if (connection.local == local)
+            return connection.unread;
     return std::string::npos;
 }
 
@@ -354,6 +371,82 @@ TEST(ClientResponses, AnnouncedBodyCostsNoMemoryBeforeItArrives)
     EXPECT_LT(during, before + (32u << 20)) << "resident " << before << " bytes before, " << during << " while reading";
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].error, "Error reading response: the body ended after 3 of 268435456 bytes");
+}
+
+TEST(ClientResponses, ExchangesWaitingOnSmallBodiesCostMemoryOfTheirSize)
+{
+    // Each exchange gets a header announcing 10 bytes and 5 of them; the
+    // server closes once the client's memory has been sampled. Both ends of
+    // 400 exchanges stay under the common limit of 1,024 descriptors.
+    constexpr std::size_t Exchanges = 400;
+    boost::asio::io_context serverContext;
+    tcp::acceptor acceptor(serverContext, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    auto const serverPort = acceptor.local_endpoint().port();
+    std::atomic<bool> answered{false};
+    std::atomic<bool> sampled{false};
+    std::thread server([&] {
+        std::vector<tcp::socket> sockets;
+        sockets.reserve(Exchanges);
+        boost::system::error_code error;
+        while (!error && sockets.size() < Exchanges) {
+            auto& socket = sockets.emplace_back(serverContext);
+            acceptor.accept(socket, error);
+            std::string bytes;
+            boost::asio::read_until(socket, boost::asio::dynamic_buffer(bytes), "\r\n\r\n", error);
+            boost::asio::write(
+                socket, boost::asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n12345")), error);
+        }
+        answered = true;
+        for (int i = 0; i < 20000 && !sampled; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    boost::asio::io_context context;
+    Client client("127.0.0.1", serverPort, context);
+    auto const before = ResidentBytes();
+    std::size_t during = 0;
+    // Once every answer has been taken from the client's sockets, the second
+    // tick after runs after the body reads that the headers set off.
+    int ticksSinceRead = 0;
+    boost::asio::steady_timer ticker(context);
+    std::function<void()> tick = [&] {
+        ticker.expires_after(std::chrono::milliseconds(5));
+        ticker.async_wait([&](boost::system::error_code const& error) {
+            if (error)
+                return;
+            auto const allTaken = [&] {
+                auto const connections = ConnectionsTo(serverPort);
+                return connections.size() == Exchanges
+                    && std::ranges::all_of(connections, [](auto const& c) { return c.unread == 0; });
+            };
+            if (ticksSinceRead > 0 || (answered && allTaken()))
+                ++ticksSinceRead;
+            if (ticksSinceRead < 3)
+                return tick();
+            during = ResidentBytes();
+            sampled = true;
+        });
+    };
+    tick();
+    std::vector<std::string> errors;
+    for (std::size_t i = 0; i < Exchanges; ++i)
+        client.Send(Get("/"), [&](std::string const& error, std::shared_ptr<Response>) { errors.push_back(error); });
+    RunFor(context, std::chrono::seconds(20));
+    sampled = true;
+    server.join();
+    ASSERT_GT(during, 0u) << "not sampled";
+    // A waiting exchange costs some KiB (about 20 under AddressSanitizer,
+    // 40 under ThreadSanitizer, whose shadow multiplies each touched byte);
+    // a body of 10 bytes must not add a read step of 64 KiB to that.
+#if defined(__SANITIZE_THREAD__)
+    constexpr std::size_t PerExchange = 64u << 10;
+#else
+    constexpr std::size_t PerExchange = 32u << 10;
+#endif
+    EXPECT_LT(during, before + Exchanges * PerExchange)
+        << "resident " << before << " bytes before, " << during << " while waiting";
+    ASSERT_EQ(errors.size(), Exchanges);
+    EXPECT_EQ(std::ranges::count(errors, "Error reading response: the body ended after 5 of 10 bytes"),
+              static_cast<long>(Exchanges));
 }
 
 TEST(ClientResponses, UnwritableRequestThrowsAtSend)

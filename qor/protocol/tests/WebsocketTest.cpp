@@ -232,6 +232,94 @@ TEST(Websocket, CloseEndsWithinTheCloseTimeoutWhenThePeerNeverAnswers)
     EXPECT_EQ(peer->events, Events{"connect"}) << "a close that the time-out ends stays quiet";
 }
 
+// Accepts one WebSocket upgrade on loopback and answers the client's close
+// frame `delay` after the frame arrives (or once released), then closes its
+// side.
+class SlowCloser {
+public:
+    explicit SlowCloser(std::chrono::milliseconds delay)
+        : acceptor_(context_, {boost::asio::ip::address_v4::loopback(), 0})
+        , thread_([this, delay] {
+              boost::beast::websocket::stream<boost::asio::ip::tcp::socket> stream(context_);
+              acceptor_.accept(stream.next_layer(), ended_);
+              if (!ended_)
+                  stream.accept(ended_);
+              if (!ended_)
+                  stream.next_layer().wait(boost::asio::ip::tcp::socket::wait_read, ended_);
+              if (ended_)
+                  return;
+              released_.get_future().wait_for(delay);
+              boost::beast::flat_buffer buffer;
+              stream.read(buffer, ended_);
+          })
+    {
+    }
+    ~SlowCloser()
+    {
+        released_.set_value();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    unsigned short Port() const { return acceptor_.local_endpoint().port(); }
+    // How the peer's read ended: websocket::error::closed after a complete
+    // closing handshake.
+    boost::system::error_code Ended()
+    {
+        thread_.join();
+        return ended_;
+    }
+
+private:
+    boost::asio::io_context context_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::system::error_code ended_;
+    std::promise<void> released_;
+    std::thread thread_;
+};
+
+TEST(Websocket, CloseTimeoutsOfAnySizeWaitOrDropAsTheySay)
+{
+    using std::chrono::milliseconds;
+    constexpr milliseconds Delay{200};
+    struct Row {
+        char const* name;
+        milliseconds limit;
+        bool waits;
+    };
+    Row const rows[] = {
+        {"largest", milliseconds::max(), true},
+        {"300 years", std::chrono::hours(24 * 365 * 300), true},
+        {"5 s", std::chrono::seconds(5), true},
+        {"zero", milliseconds(0), false},
+        {"-5 s", std::chrono::seconds(-5), false},
+        {"most negative", milliseconds::min(), false},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        SlowCloser closer(Delay);
+        boost::asio::io_context context;
+        auto const peer = std::make_shared<Peer>(context, Peer::FlagSet{}, ssl::Method::Tls, row.limit);
+        std::chrono::steady_clock::time_point closed;
+        peer->next = [&](Peer& self, std::string const& event) {
+            if (event != "connect")
+                return;
+            closed = std::chrono::steady_clock::now();
+            self.Close();
+        };
+        peer->Connect("127.0.0.1", closer.Port(), "/", {});
+        RunFor(context, std::chrono::seconds(5));
+        auto const took = std::chrono::steady_clock::now() - closed;
+        EXPECT_TRUE(context.stopped()) << "the close still waits for the peer";
+        EXPECT_EQ(peer->events, Events{"connect"});
+        if (row.waits) {
+            EXPECT_GE(took, Delay) << "dropped before the peer answered";
+            EXPECT_EQ(closer.Ended(), boost::beast::websocket::error::closed);
+        } else {
+            EXPECT_LT(took, Delay) << "waited for the peer";
+        }
+    }
+}
+
 TEST(Websocket, KeepAlivePingsAndTheMessageLimit)
 {
     NodeWebsocket node;

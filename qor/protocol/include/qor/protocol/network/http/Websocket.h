@@ -29,6 +29,7 @@
 // reference: T must be owned by a std::shared_ptr.
 #pragma once
 
+#include "qor/protocol/network/detail/SteadyDuration.h"
 #include "qor/protocol/network/ssl/Flags.h"
 #include "qor/protocol/network/ssl/Method.h"
 
@@ -63,10 +64,11 @@ namespace detail {
 
 // Beast's unlimited rate policy under a name of this namespace, so that
 // argument lookup finds the bounded teardowns below for the streams of
-// Websocket<T>. It carries the stream's close time-out to them.
+// Websocket<T>. It carries the stream's close time-out to them, already in
+// the steady clock's units: converting it at each use could overflow.
 class BoundedTeardown {
 public:
-    std::chrono::milliseconds limit{std::chrono::seconds(15)};
+    std::chrono::steady_clock::duration limit{std::chrono::seconds(15)};
 
 private:
     friend class boost::beast::rate_policy_access;
@@ -87,7 +89,7 @@ using TcpStream = boost::beast::basic_stream<boost::asio::ip::tcp, Executor, Bou
 // always completes with success: the operation that closed then reports
 // why it closed, not how the teardown ended.
 template <typename Socket, typename Teardown, typename Handler>
-void TeardownWithin(Socket& socket, std::chrono::milliseconds limit, Teardown teardown, Handler&& handler)
+void TeardownWithin(Socket& socket, std::chrono::steady_clock::duration limit, Teardown teardown, Handler&& handler)
 {
     auto const done = std::make_shared<bool>(false);
     auto const timer = std::make_shared<boost::asio::steady_timer>(socket.get_executor(), limit);
@@ -140,6 +142,12 @@ public:
     // With UseTls, builds the TLS context for `method` with the system's
     // verify paths and root certificate directory; throws what that throws.
     // `closeTimeout` bounds a closing handshake and the teardown after it.
+    // One beyond the steady clock's range (some 292 years, such as
+    // milliseconds::max()) saturates at the clock's longest duration, which
+    // sets no limit of its own: the peer's answer is then awaited as long as
+    // the handshake time-out allows (HandshakeTimeout, or SetTimeout's), and
+    // the peer's end of the connection without limit. Zero or a negative
+    // limit waits for nothing: the connection is dropped at once.
     Websocket(boost::asio::io_context& context, FlagSet flags, ssl::Method method,
               std::chrono::milliseconds closeTimeout = CloseTimeout);
     Websocket(Websocket const&) = delete;

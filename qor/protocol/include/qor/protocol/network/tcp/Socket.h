@@ -117,9 +117,12 @@ private:
     std::chrono::seconds timeout_;
     std::variant<TcpSocket, TlsStream> stream_;
     std::vector<std::uint8_t> read_buffer_;
-    // Takes each read of an exact read, ReadStep bytes at most.
+    // Takes each read of an exact read: no more than can still come, and
+    // ReadStep bytes at most. Left uninitialised: it costs memory only where
+    // bytes were read into it.
     static constexpr std::size_t ReadStep = 64 * 1024;
-    std::vector<std::uint8_t> scratch_;
+    std::unique_ptr<std::uint8_t[]> scratch_;
+    std::size_t scratch_size_ = 0;
     std::vector<std::uint8_t> carry_over_;
     boost::asio::ip::tcp::resolver resolver_;
     std::string port_text_;

@@ -24,8 +24,9 @@ Websocket<T>::Websocket(boost::asio::io_context& context, FlagSet flags, ssl::Me
 {
     if (flags_.Test(ssl::Flags::UseTls))
         stream_.template emplace<TlsStream>(strand_, tls_context_.emplace(ssl::detail::MakeClientContext(method)));
-    std::visit([&](auto& stream) { boost::beast::get_lowest_layer(stream).rate_policy().limit = closeTimeout; },
-               stream_);
+    std::visit([&](auto& stream) {
+        boost::beast::get_lowest_layer(stream).rate_policy().limit = network::detail::ToSteady(closeTimeout);
+    }, stream_);
 }
 
 template <typename T>
@@ -297,8 +298,8 @@ void Websocket<T>::Shutdown(bool drop)
             // for a handshake. A pending read receives that answer.
             boost::beast::websocket::stream_base::timeout option{};
             stream.get_option(option);
-            option.handshake_timeout = std::min<std::chrono::steady_clock::duration>(
-                option.handshake_timeout, boost::beast::get_lowest_layer(stream).rate_policy().limit);
+            option.handshake_timeout =
+                std::min(option.handshake_timeout, boost::beast::get_lowest_layer(stream).rate_policy().limit);
             stream.set_option(option);
             stream.async_close(boost::beast::websocket::close_code::normal,
                                [self = Self()](boost::system::error_code const& error) { self->HandleClose(error); });

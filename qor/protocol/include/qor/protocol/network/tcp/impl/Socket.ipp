@@ -254,18 +254,22 @@ void Socket<T>::DoRead(std::size_t size)
 template <typename T>
 void Socket<T>::ReadSome(std::size_t size)
 {
-    // A reused step-sized buffer takes each read; what arrived is appended,
-    // so memory grows with the bytes that came, never with `size`.
-    scratch_.resize(ReadStep);
+    // A reused buffer takes each read; what arrived is appended, so memory
+    // grows with the bytes that came, never with `size`. It grows only to
+    // what the read can still bring, so a small body costs a small buffer.
     auto const wanted = std::min(ReadStep, size - read_buffer_.size());
+    if (scratch_size_ < wanted) {
+        scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
+        scratch_size_ = wanted;
+    }
     std::visit(
         [&](auto& stream) {
-            stream.async_read_some(boost::asio::buffer(scratch_.data(), wanted),
+            stream.async_read_some(boost::asio::buffer(scratch_.get(), wanted),
                                    [self = Self(), attempt = attempt_, size](boost::system::error_code const& error,
                                                                              std::size_t length) {
                                        if (self->DropStaleRead(attempt))
                                            return;
-                                       detail::AppendReceived(self->read_buffer_, self->scratch_.data(), length,
+                                       detail::AppendReceived(self->read_buffer_, self->scratch_.get(), length,
                                                               size);
                                        if (!error && self->read_buffer_.size() < size)
                                            self->ReadSome(size);
