@@ -102,7 +102,7 @@ TEST_F(CInterfaceTest, AFifoInPlaceOfTheLogSettingsOrTheKeyHoldsUpNoStart)
         fs::create_directories(fs::path(path).parent_path());
         ASSERT_EQ(::mkfifo(path, 0600), 0);
         auto const result = testing_support::RunProcess(C_SCENARIO_PATH, {"init", "0"}, {}, 20s);
-        ASSERT_FALSE(result.timed_out);
+        EXPECT_FALSE(result.timed_out);
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.out, "init 0 \n");
         EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path)));

@@ -177,8 +177,7 @@ TEST_F(FilesystemTest, WhatIsNoRegularFileOrTooLargeIsRefusedWithoutWaiting)
                 return "read " + std::to_string(fs_->ReadFileAsString(c.path).size()) + " bytes";
             },
             std::chrono::seconds(10));
-        ASSERT_TRUE(outcome) << "still reading after 10 s";
-        EXPECT_EQ(*outcome, c.outcome);
+        EXPECT_EQ(outcome.value_or("still reading after 10 s"), c.outcome);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -355,12 +356,15 @@ TEST_F(QzPlatformLogConfigurationTest, FailedSaveLeavesAnUnreadableFileWhereItWa
                                                   " The log settings could not be saved to " + file + " ("));
         EXPECT_THAT(*outcome, HasSubstr(c.reason));
         EXPECT_EQ(std::count(outcome->begin(), outcome->end(), '\n'), 1);
+        // The user's file alone, under its own name.
+        std::vector<fs::path> names(fs::directory_iterator("logs"), fs::directory_iterator{});
+        EXPECT_EQ(names, std::vector<fs::path>{fs::path(file)});
+        if (!fs::exists(file))
+            continue;
         testing_support::MakeReadable(file);
         if (c.keyUnreadable)
             testing_support::MakeReadable(key);
         EXPECT_EQ(ReadFile(file), bytes);
-        EXPECT_EQ(fs::directory_iterator("logs")->path(), fs::path(file));
-        EXPECT_EQ(std::distance(fs::directory_iterator("logs"), fs::directory_iterator()), 1);
         auto settings = Make();
         EXPECT_FALSE(settings->TakeLoadWarning());
         EXPECT_EQ(settings->GetMaxFileCount(), 7);

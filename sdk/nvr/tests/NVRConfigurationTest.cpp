@@ -244,14 +244,16 @@ TEST_F(NvrSettingsTest, AFailedWriteLeavesAnUnreadableFileWhereItWas)
                 return text + (Logged("Could not write nvr configuration json to file") ? ", logged" : "");
             },
             std::chrono::seconds(10));
-        ASSERT_TRUE(outcome);
-        EXPECT_EQ(*outcome, "refused, pending, logged");
+        EXPECT_EQ(outcome.value_or("no end"), "refused, pending, logged");
+        EXPECT_EQ(NamesIn("Config"), (std::vector<std::string>{"Security", "nvr.json"}));
+        if (!fs::exists(PATH)) {
+            continue;
+        }
         testing_support::MakeReadable(PATH);
         if (c.keyUnreadable) {
             testing_support::MakeReadable(key);
         }
         EXPECT_EQ(ReadFile(PATH), bytes);
-        EXPECT_EQ(NamesIn("Config"), (std::vector<std::string>{"Security", "nvr.json"}));
         EXPECT_EQ(Make(PATH)->RTSPServerConfig(), (Rtsp{64, 8}));
     }
 }
