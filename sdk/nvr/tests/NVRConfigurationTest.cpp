@@ -317,11 +317,11 @@ bool StopAtRenameOf(pid_t child, std::string const& source)
     return false;
 }
 
-// Two processes commit over one file they could not read. One is held
-// inside its first write between the moment it chose a name to keep the
-// file under and its rename, while the other keeps the file under that name
-// and commits: the held one must keep what is then under the settings name
-// elsewhere, never over the user's bytes.
+// Two processes commit over one file they could not read. One is held just
+// before the rename that sets the file aside (after any check of the name
+// it renames to), while the other sets the file aside under that name and
+// commits. The held one then renames the other's new file: it must take the
+// next name, never the one that holds the user's bytes.
 TEST_F(NvrSettingsTest, TwoProcessesSettingAsideOneFileKeepTheUsersBytes)
 {
     std::string const user = R"({"array_mode":"Full Mirrored Pair","reap_time_ms":1000})";
