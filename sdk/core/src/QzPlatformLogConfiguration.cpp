@@ -120,7 +120,8 @@ public:
             if (unreadable == SettingsPath()) {
                 // Set aside only once the new file is stored: a failed
                 // write leaves the user's file under its own name.
-                saved.kept = WriteOverUnreadableFile(unreadable, [&](fs::path const& fresh) { store->Write(fresh, text); });
+                saved.kept =
+                    WriteOverUnreadableFile(unreadable, [&](fs::path const& fresh) { store->Write(fresh, text); });
                 unreadable.clear();
             } else {
                 store->Write(SettingsPath(), text);

@@ -223,7 +223,8 @@ TEST_F(AES256XTSEncryptedFileManagerTest, FactoryResetRemovesTheFilesKeptBesideR
                                               "Config/a.json.unreadable.2", "Config/a.json.unreadable.100",
                                               "Config/gone.json.unreadable.7"};
     std::vector<std::string> const kept = {"Config/a.json.unreadable.101", "Config/a.json.unreadable.1",
-                                           "Config/a.json.unreadable.x", "Config/a.json.new", "Config/b.json.unreadable"};
+                                           "Config/a.json.unreadable.x", "Config/a.json.new",
+                                           "Config/b.json.unreadable"};
     for (auto const& file : removed)
         WriteFile(file, "x");
     for (auto const& file : kept)

@@ -423,8 +423,8 @@ TEST_F(NetworkBackendTest, SetInterfacesPutsTheInterfacesFileBackWhenTheEnvironm
     WriteFile("interfaces", interfaces);
     // The store can be read, but no file can be made beside it.
     WriteFile("boot/env.txt", environment);
-    std::filesystem::permissions("boot/env.txt", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                     std::filesystem::perms::others_read);
+    using std::filesystem::perms;
+    std::filesystem::permissions("boot/env.txt", perms::owner_read | perms::owner_write | perms::others_read);
     ASSERT_EQ(::chown("boot", 65534, 65534), 0);
     ASSERT_EQ(::chown("boot/env.txt", 65534, 65534), 0);
     auto paths = Paths();

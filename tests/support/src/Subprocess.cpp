@@ -131,7 +131,8 @@ std::optional<std::string> RunInChild(std::function<std::string()> const& body, 
     std::string text;
     bool ended = false;
     for (;;) {
-        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto const left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left <= std::chrono::milliseconds::zero())
             break;
         pollfd entry{channel[0], POLLIN, 0};
