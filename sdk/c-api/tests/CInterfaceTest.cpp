@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,6 +87,26 @@ TEST_F(CInterfaceTest, CodesBeforeCreationAndErrorTexts)
     EXPECT_EQ(lines[std::size(expected)].rfind("wrongpassword 4 Error Initializing BasaltNVR: ", 0), 0u)
         << lines[std::size(expected)];
     EXPECT_EQ(lines[std::size(expected) + 1].rfind("text [Error Initializing BasaltNVR: ", 0), 0u);
+}
+
+// A FIFO where the log settings or the key belong would wait for a writer
+// that never comes: start-up takes it for a file it cannot read, and keeps it.
+TEST_F(CInterfaceTest, AFifoInPlaceOfTheLogSettingsOrTheKeyHoldsUpNoStart)
+{
+    namespace fs = std::filesystem;
+    for (char const* path : {"log/LogSettings.json", "Config/Security/Encryption/Inputs/ec_key"}) {
+        SCOPED_TRACE(path);
+        for (char const* folder : {"log", "config", "Config"}) {
+            fs::remove_all(folder);
+        }
+        fs::create_directories(fs::path(path).parent_path());
+        ASSERT_EQ(::mkfifo(path, 0600), 0);
+        auto const result = testing_support::RunProcess(C_SCENARIO_PATH, {"init", "0"}, {}, 20s);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.out, "init 0 \n");
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path)));
+    }
 }
 
 TEST_F(CInterfaceTest, PlaysAndDisposesTheChannelAtExit)

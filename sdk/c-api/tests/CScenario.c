@@ -78,6 +78,10 @@ int main(int argc, char** argv)
     scenario = argv[1];
     port = (unsigned short)atoi(argv[2]);
 
+    if (strcmp(scenario, "init") == 0) {
+        Report("init", Halvoran_SDK_InitializeSDK());
+        return 0;
+    }
     if (strcmp(scenario, "before") == 0) {
         printf("text [%s]\n", Halvoran_SDK_GetLastErrorMessage());
         options = Halvoran_SDK_DefaultPlaybackOptions();

@@ -1,5 +1,6 @@
 #include <halvoran/application/core/BaseEncryptedFileManager.h>
 
+#include <halvoran/application/core/FileUtilities.h>
 #include <halvoran/application/core/QzPlatform.h>
 #include <halvoran/encryption/Encryption.h>
 
@@ -126,9 +127,14 @@ boost::system::error_code BaseEncryptedFileManager::OnFactoryReset()
     LogRecord(QZLS_INFO, "Performing Factory Reset For Encrypted File Manager");
     try {
         RemoveSaltsAndPassKey();
-        for (path const& file : registered_)
+        for (path const& file : registered_) {
             if (filesystem_->exists(file))
                 filesystem_->remove(file);
+            // The user's settings in a file kept when it could not be read.
+            for (int n = 1; n <= KeptNameCount; ++n)
+                if (path const kept = KeptName(file, n); filesystem_->exists(kept))
+                    filesystem_->remove(kept);
+        }
     } catch (std::exception const& error) {
         LogRecord(QZLS_ERROR,
                   std::string("Failed To Perform Factory Reset For Encrypted File Manager due to the following error: ") +

@@ -7,10 +7,9 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -73,36 +72,116 @@ std::vector<std::string> GetFileList(fs::path const& directory, std::string cons
     return names;
 }
 
+RegularFile::RegularFile(fs::path const& p)
+{
+    descriptor_ = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor_ < 0) {
+        failure_ = std::strerror(errno);
+        return;
+    }
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0)
+        failure_ = std::strerror(errno);
+    else if (!S_ISREG(status.st_mode))
+        failure_ = "not a regular file";
+    else {
+        size_ = static_cast<std::uint64_t>(status.st_size);
+        return;
+    }
+    ::close(descriptor_);
+    descriptor_ = -1;
+}
+
+RegularFile::~RegularFile()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
 std::string ReadFileAsString(fs::path const& p)
 {
     if (!fs::exists(p) || fs::is_directory(p))
         throw std::runtime_error("Unable to read file at " + p.string() + " as it does not exist");
     // A file that is there but cannot be read is no empty file: its users
     // would take it for one without settings and write over it.
-    std::ifstream in(p.string(), std::ios::binary);
-    if (!in.is_open())
-        throw std::runtime_error("Unable to read file at " + p.string() + ": " + std::strerror(errno));
-    try {
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (std::ios_base::failure const& error) {
-        throw std::runtime_error("Unable to read file at " + p.string() + ": " + error.code().message());
+    auto const fail = [&](std::string const& reason) {
+        return std::runtime_error("Unable to read file at " + p.string() + ": " + reason);
+    };
+    RegularFile const file(p);
+    if (file.Descriptor() < 0)
+        throw fail(file.Failure());
+    std::string const tooLarge = "larger than " + std::to_string(MaxReadFileSize) + " bytes";
+    if (file.Size() > MaxReadFileSize)
+        throw fail(tooLarge);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(file.Size()));
+    char buffer[65536];
+    for (;;) {
+        ssize_t const count = ::read(file.Descriptor(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw fail(std::strerror(errno));
+        if (count == 0)
+            return text;
+        // A file that grows while it is read is bounded too.
+        if (text.size() + static_cast<std::size_t>(count) > MaxReadFileSize)
+            throw fail(tooLarge);
+        text.append(buffer, static_cast<std::size_t>(count));
     }
+}
+
+fs::path KeptName(fs::path const& file, int n)
+{
+    fs::path kept = file;
+    kept += n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
+    return kept;
 }
 
 fs::path SetAsideUnreadableFile(fs::path const& file)
 {
-    if (!fs::exists(file))
-        return {};
-    // Never over a file kept before: it holds bytes of its own.
-    for (int n = 1; n <= 100; ++n) {
-        fs::path kept = file;
-        kept += n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
-        if (!fs::exists(fs::symlink_status(kept))) {
-            fs::rename(file, kept);
+    // A name checked first could be taken before the rename, which would
+    // then replace a file kept earlier: only the rename itself may decide.
+    for (int n = 1; n <= KeptNameCount; ++n) {
+        fs::path const kept = KeptName(file, n);
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0)
             return kept;
-        }
+        int const error = errno;
+        if (error == EEXIST)
+            continue;
+        // Gone meanwhile: nothing to keep.
+        if (error == ENOENT && !fs::exists(fs::symlink_status(file)))
+            return {};
+        throw fs::filesystem_error("Could not keep the unreadable file", file, kept,
+                                   boost::system::error_code(error, boost::system::system_category()));
     }
     throw std::runtime_error("No free name to keep the unreadable file " + file.string() + " under");
+}
+
+fs::path WriteOverUnreadableFile(fs::path const& file, std::function<void(fs::path const&)> const& write)
+{
+    fs::path fresh = file;
+    fresh += fs::unique_path(".new-%%%%%%%%");
+    fs::path kept;
+    try {
+        write(fresh);
+        kept = SetAsideUnreadableFile(file);
+    } catch (...) {
+        boost::system::error_code ignored;
+        fs::remove(fresh, ignored);
+        throw;
+    }
+    try {
+        pc::Detail::FileRename(fresh, file);
+    } catch (...) {
+        // Back where it was, unless something took the name meanwhile.
+        if (!kept.empty())
+            ::renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+        boost::system::error_code ignored;
+        fs::remove(fresh, ignored);
+        throw;
+    }
+    return kept;
 }
 
 bool Filesystem::exists(path const& p) { return fs::exists(p); }

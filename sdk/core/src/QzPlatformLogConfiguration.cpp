@@ -101,36 +101,50 @@ public:
         }
     }
 
-    // The path an unreadable settings file was set aside to, if this save did so.
-    fs::path Save()
+    // What a save did that the platform log should hear of.
+    struct Saved {
+        fs::path kept;       // where an unreadable settings file was set aside
+        std::string failure; // why the file could not be written
+    };
+
+    Saved Save()
     {
-        fs::path kept;
+        Saved saved;
         try {
-            if (unreadable == SettingsPath()) {
-                kept = SetAsideUnreadableFile(unreadable);
-                unreadable.clear();
-            }
             nlohmann::json json;
             json["level"] = severity;
             json["console_enabled"] = consoleEnabled;
             json["max_file_count"] = maxFileCount;
             json["max_file_size"] = maxFileSize;
-            store->Write(SettingsPath(), json.dump());
-        } catch (std::exception const&) {
-            // The settings in memory stay as set; the file keeps its content.
+            std::string const text = json.dump();
+            if (unreadable == SettingsPath()) {
+                // Set aside only once the new file is stored: a failed
+                // write leaves the user's file under its own name.
+                saved.kept =
+                    WriteOverUnreadableFile(unreadable, [&](fs::path const& fresh) { store->Write(fresh, text); });
+                unreadable.clear();
+            } else {
+                store->Write(SettingsPath(), text);
+            }
+        } catch (std::exception const& error) {
+            // The settings in memory stay as set.
+            saved.failure = "The log settings could not be saved to " + SettingsPath().string() + " (" +
+                            error.what() + ")";
         }
-        return kept;
+        return saved;
     }
 
     // After the lock is released: the log reads these settings.
-    void ReportSetAside(fs::path const& kept) const
+    static void Report(Saved const& saved)
     {
-        if (kept.empty())
+        if (saved.kept.empty() && saved.failure.empty())
             return;
         try {
             std::shared_ptr<ILog> const log = QzPlatform::Instance().Log();
-            if (log->GetMaxSeverity() <= QZLS_WARN)
-                log->Write("The unreadable log settings file was kept as " + kept.string(), QZLS_WARN);
+            if (!saved.kept.empty() && log->GetMaxSeverity() <= QZLS_WARN)
+                log->Write("The unreadable log settings file was kept as " + saved.kept.string(), QZLS_WARN);
+            if (!saved.failure.empty() && log->GetMaxSeverity() <= QZLS_ERROR)
+                log->Write(saved.failure, QZLS_ERROR);
         } catch (std::exception const&) {
             // No platform log yet: the file itself shows what happened.
         }
@@ -139,15 +153,15 @@ public:
     template <typename T>
     void Set(T Impl::*field, T const& value)
     {
-        fs::path kept;
+        Saved saved;
         {
             boost::unique_lock<boost::shared_mutex> guard(lock);
             if (this->*field == value)
                 return;
             this->*field = value;
-            kept = Save();
+            saved = Save();
         }
-        ReportSetAside(kept);
+        Report(saved);
     }
 };
 
@@ -224,16 +238,16 @@ void QzPlatformLogConfiguration::SetLogLocation(fs::path const& location)
 
 void QzPlatformLogConfiguration::FactoryReset()
 {
-    fs::path kept;
+    Impl::Saved saved;
     {
         boost::unique_lock<boost::shared_mutex> guard(impl_->lock);
         impl_->severity = QZLS_INFO;
         impl_->consoleEnabled = false;
         impl_->maxFileCount = 10;
         impl_->maxFileSize = 10485760;
-        kept = impl_->Save();
+        saved = impl_->Save();
     }
-    impl_->ReportSetAside(kept);
+    Impl::Report(saved);
 }
 
 std::optional<std::string> QzPlatformLogConfiguration::TakeLoadWarning()

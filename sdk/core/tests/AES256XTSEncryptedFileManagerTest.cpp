@@ -211,6 +211,31 @@ TEST_F(AES256XTSEncryptedFileManagerTest, FactoryResetRemovesKeyAndFiles)
     EXPECT_EQ(log_->Records().back().second, "Performing Factory Reset For Encrypted File Manager");
 }
 
+// A file kept because it could not be read holds the user's settings: the
+// reset removes it with the registered file, also when that one is gone, and
+// leaves every other name alone.
+TEST_F(AES256XTSEncryptedFileManagerTest, FactoryResetRemovesTheFilesKeptBesideRegisteredOnes)
+{
+    auto store = MakeStore();
+    store->Register("Config/a.json");
+    store->Register("Config/gone.json");
+    std::vector<std::string> const removed = {"Config/a.json", "Config/a.json.unreadable",
+                                              "Config/a.json.unreadable.2", "Config/a.json.unreadable.100",
+                                              "Config/gone.json.unreadable.7"};
+    std::vector<std::string> const kept = {"Config/a.json.unreadable.101", "Config/a.json.unreadable.1",
+                                           "Config/a.json.unreadable.x", "Config/a.json.new",
+                                           "Config/b.json.unreadable"};
+    for (auto const& file : removed)
+        WriteFile(file, "x");
+    for (auto const& file : kept)
+        WriteFile(file, "x");
+    EXPECT_FALSE(store->FactoryReset());
+    for (auto const& file : removed)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    for (auto const& file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
+}
+
 // A reset that cannot delete a file says so, in its result and in the log.
 TEST_F(AES256XTSEncryptedFileManagerTest, FailedFactoryResetIsReported)
 {

@@ -3,6 +3,7 @@
 #include <halvoran/application/core/FileUtilities.h>
 #include <halvoran/platformconfiguration/Exception.h>
 
+#include "testing/Subprocess.h"
 #include "testing/TempDirTest.h"
 #include "testing/Unreadable.h"
 
@@ -10,9 +11,12 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +142,42 @@ TEST_F(FilesystemTest, ReadOfUnreadableFileThrows)
         } catch (std::runtime_error const& e) {
             EXPECT_EQ(std::string(e.what()), std::string("Unable to read file at ") + c.path + ": " + c.reason);
         }
+    }
+}
+
+// What is no regular file (a FIFO would wait for a writer, a device may
+// never end) and a file larger than the limit are refused without waiting
+// and without reading. Each read runs in a child with a time bound.
+TEST_F(FilesystemTest, WhatIsNoRegularFileOrTooLargeIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+    fs::create_symlink("/dev/zero", "zero");
+    fs::create_symlink("/dev/null", "null");
+    // Sparse: no block is written.
+    WriteFile("large", "");
+    fs::resize_file("large", core::MaxReadFileSize + 1);
+    struct Case {
+        char const* path;
+        std::string outcome;
+    } const cases[] = {
+        {"fifo", "exception: Unable to read file at fifo: not a regular file"},
+        {"zero", "exception: Unable to read file at zero: not a regular file"},
+        {"null", "exception: Unable to read file at null: not a regular file"},
+        {"large", "exception: Unable to read file at large: larger than 67108864 bytes"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto const outcome = testing_support::RunInChild(
+            [&] {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+                // A read that never ends stops at this, not at the machine's memory.
+                rlimit const memory{std::uint64_t{1} << 30, std::uint64_t{1} << 30};
+                ::setrlimit(RLIMIT_AS, &memory);
+#endif
+                return "read " + std::to_string(fs_->ReadFileAsString(c.path).size()) + " bytes";
+            },
+            std::chrono::seconds(10));
+        EXPECT_EQ(outcome.value_or("still reading after 10 s"), c.outcome);
     }
 }
 

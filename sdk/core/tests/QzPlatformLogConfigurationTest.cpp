@@ -5,6 +5,7 @@
 #include <halvoran/encryption/Encryption.h>
 
 #include "RecordingLog.h"
+#include "testing/Subprocess.h"
 #include "testing/TempDirTest.h"
 #include "testing/Unreadable.h"
 
@@ -12,8 +13,14 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 namespace core = Halvoran::Application::Core;
@@ -294,6 +301,74 @@ TEST_F(QzPlatformLogConfigurationTest, FirstSaveSetsAnUnreadableFileAside)
     EXPECT_EQ(log->Records(), (std::vector<std::pair<QzLogSeverity, std::string>>{
                                   {core::QZLS_WARN, "The unreadable log settings file was kept as "
                                                     "logs/LogSettings.json.unreadable"}}));
+}
+
+// A save over a file that could not be read stores the new file before it
+// sets the old one aside. When that write fails (the key cannot be read
+// either; a write refused for its size, as on a full disk), the setter logs
+// it and the user's file stays whole under its own name, where the next
+// start reads it once the cause is gone.
+TEST_F(QzPlatformLogConfigurationTest, FailedSaveLeavesAnUnreadableFileWhereItWas)
+{
+    store_testing::ScopedPlatformLog published(std::make_shared<store_testing::RecordingLog>());
+    std::string const file = "logs/LogSettings.json";
+    std::string const key = Halvoran::Encryption::PassKeyFilePath().string();
+    struct Case {
+        char const* name;
+        bool keyUnreadable;
+        rlim_t sizeLimit;
+        char const* reason;
+    } const cases[] = {
+        {"the key cannot be read", true, RLIM_INFINITY, "Permission denied"},
+        {"a write refused for its size", false, 16, "File too large"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("logs");
+        fs::remove_all(Halvoran::Encryption::EncryptionDirectory());
+        store_ = std::make_shared<CountingStore>();
+        store_->SetEncryptionKey("key");
+        Make()->SetMaxFileCount(7);
+        std::string const bytes = ReadFile(file);
+        testing_support::MakeUnreadable(file);
+        if (c.keyUnreadable)
+            testing_support::MakeUnreadable(key);
+        auto const outcome = testing_support::RunInChild(
+            [&] {
+                if (c.sizeLimit != RLIM_INFINITY) {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    rlimit const limit{c.sizeLimit, c.sizeLimit};
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                auto const log = std::make_shared<store_testing::RecordingLog>();
+                store_testing::ScopedPlatformLog inChild(log);
+                testing_support::WithoutFileOverride const asUser;
+                auto settings = Make();
+                settings->SetMaxFileCount(4);
+                std::string text = std::to_string(settings->GetMaxFileCount());
+                for (auto const& [severity, record] : log->Records())
+                    text += "\n" + std::to_string(severity) + " " + record;
+                return text;
+            },
+            std::chrono::seconds(10));
+        ASSERT_TRUE(outcome);
+        EXPECT_THAT(*outcome, testing::StartsWith("4\n" + std::to_string(core::QZLS_ERROR) +
+                                                  " The log settings could not be saved to " + file + " ("));
+        EXPECT_THAT(*outcome, HasSubstr(c.reason));
+        EXPECT_EQ(std::count(outcome->begin(), outcome->end(), '\n'), 1);
+        // The user's file alone, under its own name.
+        std::vector<fs::path> names(fs::directory_iterator("logs"), fs::directory_iterator{});
+        EXPECT_EQ(names, std::vector<fs::path>{fs::path(file)});
+        if (!fs::exists(file))
+            continue;
+        testing_support::MakeReadable(file);
+        if (c.keyUnreadable)
+            testing_support::MakeReadable(key);
+        EXPECT_EQ(ReadFile(file), bytes);
+        auto settings = Make();
+        EXPECT_FALSE(settings->TakeLoadWarning());
+        EXPECT_EQ(settings->GetMaxFileCount(), 7);
+    }
 }
 
 // A moved settings file is one of the store's files like the first: a key

@@ -168,15 +168,26 @@ void EnvironmentManager::Delete(std::string const& key)
         deleted_.push_back(key);
 }
 
-void EnvironmentManager::Commit()
+void EnvironmentManager::CheckCommit() const
 {
     std::lock_guard lock(mutex_);
+    RefuseCommit();
+}
+
+void EnvironmentManager::RefuseCommit() const
+{
     if (mode_ == AccessMode::ReadOnly)
         throw std::runtime_error("Can't commit to a read only file");
     // What the file holds is unknown: writing the values in memory would
     // drop every entry it has.
     if (unreadable_)
         throw std::runtime_error("Can't commit over an environment file that could not be read");
+}
+
+void EnvironmentManager::Commit()
+{
+    std::lock_guard lock(mutex_);
+    RefuseCommit();
     Save(file_, current_);
     pending_.clear();
     deleted_.clear();

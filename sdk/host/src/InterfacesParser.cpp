@@ -455,14 +455,19 @@ void InterfacesParser::SetInterface(NetworkInterface const& iface)
     tree_.push_back({"iface", std::move(body)});
 }
 
-void InterfacesParser::Commit(boost::filesystem::path const& path) const
+std::string InterfacesParser::Text() const
 {
     if (!unreadable_.empty())
         throw file_open_error("Could not read file: " + unreadable_.string() + " - nothing written");
     ValidateInterfaces(tree_);
     std::ostringstream text;
     WriteInterfaces(text, tree_);
-    Detail::ReplaceFile(path, text.str(), Detail::kPublicFileMode);
+    return text.str();
+}
+
+void InterfacesParser::Commit(boost::filesystem::path const& path) const
+{
+    Detail::ReplaceFile(path, Text(), Detail::kPublicFileMode);
 }
 
 } // namespace Halvoran::PlatformConfiguration

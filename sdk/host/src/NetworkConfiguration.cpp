@@ -31,7 +31,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -110,6 +112,25 @@ DNSConfiguration NameServersOfFile(fs::path const& file)
     if (slots == 0)
         result.push_back(IpAddress("127.0.0.1"));
     return result;
+}
+
+// The file's bytes, none when it is missing. One that is there but cannot
+// be read would read as empty and lose every stanza to the write.
+std::optional<std::string> Contents(fs::path const& file)
+{
+    std::ifstream stream(file.string(), std::ios::binary);
+    boost::system::error_code error;
+    if (!stream.is_open() && fs::status(file, error).type() == fs::file_not_found)
+        return std::nullopt;
+    auto const fail = [&] { return file_open_error("Could not read file: " + file.string() + " - nothing written"); };
+    if (!stream.is_open())
+        throw fail();
+    try {
+        // A read error throws out of the stream buffer.
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    } catch (std::ios_base::failure const&) {
+        throw fail();
+    }
 }
 
 } // namespace
@@ -199,12 +220,30 @@ public:
             if (record.ipv4.netmask.IsBlank())
                 throw config_error("no support for interfaces without a netmask [" + record.name + "]");
         }
-        for (auto const& record : interfaces) {
-            InterfacesParser parser(paths.interfacesFile, {});
+        // Everything that can refuse comes before the first write: a refused
+        // call leaves both files as they were.
+        auto const before = Contents(paths.interfacesFile);
+        std::istringstream stream(before.value_or(std::string()));
+        InterfacesParser parser(stream, {});
+        for (auto const& record : interfaces)
             parser.SetInterface(record);
-            parser.Commit(paths.interfacesFile);
+        std::string const text = parser.Text();
+        Detail::CheckInterfacesOnEnvironment(interfaces, paths.environmentFile);
+        Detail::ReplaceFile(paths.interfacesFile, text, Detail::kPublicFileMode);
+        try {
+            Detail::SetInterfacesOnEnvironment(interfaces, paths.environmentFile);
+        } catch (...) {
+            // The write failed: the interfaces file goes back as it was.
+            try {
+                if (before)
+                    Detail::ReplaceFile(paths.interfacesFile, *before, Detail::kPublicFileMode);
+                else
+                    fs::remove(paths.interfacesFile);
+            } catch (std::exception const&) {
+                // The environment's error is the one to report.
+            }
+            throw;
         }
-        Detail::SetInterfacesOnEnvironment(interfaces, paths.environmentFile);
     }
 
     NetworkPaths paths;

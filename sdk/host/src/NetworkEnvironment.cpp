@@ -37,9 +37,10 @@ void Mirror(EnvironmentManager& manager, NetworkInterfaceInfo const& ipv4, std::
     manager.SetValue("gatewayip" + suffix, GatewayText(ipv4.gateway));
 }
 
-} // namespace
-
-void SetInterfacesOnEnvironment(std::vector<NetworkInterface> const& interfaces, boost::filesystem::path const& file)
+// With `write` false, only what can refuse: the count, and the store's own
+// refusals (checked before any value is set, since a manager commits its
+// pending values when it goes).
+void OnEnvironment(std::vector<NetworkInterface> const& interfaces, boost::filesystem::path const& file, bool write)
 {
     if (interfaces.empty() || interfaces.size() > 2)
         throw config_error("Only support 1 or 2 interfaces for FlashEnv");
@@ -49,6 +50,9 @@ void SetInterfacesOnEnvironment(std::vector<NetworkInterface> const& interfaces,
     try {
         std::optional<EnvironmentManager> manager;
         Open(manager, AccessMode::ReadWrite, file);
+        manager->CheckCommit();
+        if (!write)
+            return;
         Mirror(*manager, interfaces[0].ipv4, "");
         if (interfaces.size() == 2)
             Mirror(*manager, interfaces[1].ipv4, "2");
@@ -58,6 +62,18 @@ void SetInterfacesOnEnvironment(std::vector<NetworkInterface> const& interfaces,
     } catch (exception const& error) {
         throw fail(error.what());
     }
+}
+
+} // namespace
+
+void CheckInterfacesOnEnvironment(std::vector<NetworkInterface> const& interfaces, boost::filesystem::path const& file)
+{
+    OnEnvironment(interfaces, file, false);
+}
+
+void SetInterfacesOnEnvironment(std::vector<NetworkInterface> const& interfaces, boost::filesystem::path const& file)
+{
+    OnEnvironment(interfaces, file, true);
 }
 
 std::pair<std::string, std::string> GetSerialNumbers(boost::filesystem::path const& file)

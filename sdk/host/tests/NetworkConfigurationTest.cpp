@@ -394,6 +394,8 @@ TEST_F(NetworkBackendTest, SetInterfacesLeavesAFileItCannotReadAsItIs)
         WriteFile("env.txt", environment);
         testing_support::MakeUnreadable(c.unreadable);
         pc::NetworkConfiguration backend(Paths());
+        int changes = 0;
+        backend.Changed.connect([&] { ++changes; });
         {
             testing_support::WithoutFileOverride const asUser;
             try {
@@ -404,11 +406,48 @@ TEST_F(NetworkBackendTest, SetInterfacesLeavesAFileItCannotReadAsItIs)
             }
         }
         testing_support::MakeReadable(c.unreadable);
+        // A refused call writes neither file.
         EXPECT_EQ(ReadFile("env.txt"), environment);
-        if (std::string(c.unreadable) == "interfaces") {
-            EXPECT_EQ(ReadFile("interfaces"), interfaces);
+        EXPECT_EQ(ReadFile("interfaces"), interfaces);
+        EXPECT_EQ(changes, 0);
+    }
+}
+
+// The boot environment is written last; when that write fails, the
+// interfaces file goes back to what it was, byte for byte.
+TEST_F(NetworkBackendTest, SetInterfacesPutsTheInterfacesFileBackWhenTheEnvironmentWriteFails)
+{
+    std::string const interfaces = "auto lo\niface lo inet loopback\n# as the operator wrote it\n"
+                                   "auto eth0\niface eth0 inet dhcp\n";
+    std::string const environment = "ipaddr=10.1.0.2\nserial=A1|B2\n";
+    WriteFile("interfaces", interfaces);
+    // The store can be read, but no file can be made beside it.
+    WriteFile("boot/env.txt", environment);
+    using std::filesystem::perms;
+    std::filesystem::permissions("boot/env.txt", perms::owner_read | perms::owner_write | perms::others_read);
+    ASSERT_EQ(::chown("boot", 65534, 65534), 0);
+    ASSERT_EQ(::chown("boot/env.txt", 65534, 65534), 0);
+    auto paths = Paths();
+    paths.environmentFile = Dir() / "boot" / "env.txt";
+    pc::NetworkConfiguration backend(paths);
+    int changes = 0;
+    backend.Changed.connect([&] { ++changes; });
+    {
+        testing_support::WithoutFileOverride const asUser;
+        try {
+            backend.SetInterfaces({Static("eth0", "10.0.0.140", "255.255.255.0")});
+            ADD_FAILURE() << "no exception";
+        } catch (pc::config_error const& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Could not update environment with new network settings "
+                                                      "(Could not create file: ",
+                                                      0),
+                      0u)
+                << error.what();
         }
     }
+    EXPECT_EQ(ReadFile("interfaces"), interfaces);
+    EXPECT_EQ(ReadFile("boot/env.txt"), environment);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(NetworkBackendTest, BootEnvironmentTakesOneOrTwoInterfaces)
@@ -421,9 +460,8 @@ TEST_F(NetworkBackendTest, BootEnvironmentTakesOneOrTwoInterfaces)
     auto const b = Static("eth1", "10.0.0.2", "255.0.0.0");
     auto const c = Static("eth2", "10.0.0.3", "255.0.0.0");
     EXPECT_THROW(backend.SetInterfaces({a, b, c}), pc::config_error);
-    // The file was written before the mirror refused.
-    pc::InterfacesParser const parser((Dir() / "interfaces").string(), {});
-    EXPECT_EQ(parser.GetInterfaces().size(), 3u);
+    // Refused before anything was written.
+    EXPECT_FALSE(std::filesystem::exists("interfaces"));
 }
 
 TEST_F(NetworkBackendTest, NameServersFromTheSystemResolver)

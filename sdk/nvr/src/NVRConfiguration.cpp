@@ -176,15 +176,18 @@ void NVRConfiguration::WriteFile()
 {
     std::string const text = ToJson(*this, nullptr, nullptr);
     std::lock_guard const lock(m_fileMutex);
-    if (m_fileUnreadable) {
-        auto const kept = Core::SetAsideUnreadableFile(m_path);
-        m_fileUnreadable = false;
-        if (!kept.empty()) {
-            Core::WriteLogRecord(Core::QZLS_WARN,
-                                 [&] { return "The unreadable nvr configuration file was kept as " + kept.string(); });
-        }
+    if (!m_fileUnreadable) {
+        m_store->Write(m_path, text);
+        return;
     }
-    m_store->Write(m_path, text);
+    // The document is stored beside the file before the file is set aside: a
+    // write that fails leaves the user's file under its own name.
+    auto const kept = Core::WriteOverUnreadableFile(m_path, [&](auto const& fresh) { m_store->Write(fresh, text); });
+    m_fileUnreadable = false;
+    if (!kept.empty()) {
+        Core::WriteLogRecord(Core::QZLS_WARN,
+                             [&] { return "The unreadable nvr configuration file was kept as " + kept.string(); });
+    }
 }
 
 void NVRConfiguration::CommitOwnValues()

@@ -2,16 +2,30 @@
 
 #include "NvrTesting.h"
 
+#include <halvoran/application/core/AES256XTSEncryptedFileManager.h>
+#include <halvoran/application/core/Filesystem.h>
 #include <halvoran/application/nvr/NVRSettings.h>
+#include <halvoran/encryption/Encryption.h>
 
 #include <testing/MessageOf.h>
+#include <testing/Subprocess.h>
 #include <testing/Unreadable.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -167,6 +181,202 @@ TEST_F(NvrSettingsTest, TheFirstWriteSetsAnUnreadableFileAside)
                                   ReadFailedOnce().front(),
                                   {Core::QZLS_WARN, "The unreadable nvr configuration file was kept as " + kept}}));
 }
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(fs::path const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A commit over a file that could not be read stores the new document before
+// it sets the file aside. When that write fails (the key cannot be read
+// either; a write refused for its size, as on a full disk), the commit fails
+// and the user's file stays whole under its own name, where the next start
+// reads it once the cause is gone.
+TEST_F(NvrSettingsTest, AFailedWriteLeavesAnUnreadableFileWhereItWas)
+{
+    std::string const key = Halvoran::Encryption::PassKeyFilePath().string();
+    struct Case {
+        char const* name;
+        bool keyUnreadable;
+        rlim_t sizeLimit;
+    } const cases[] = {
+        {"the key cannot be read", true, RLIM_INFINITY},
+        {"a write refused for its size", false, 64},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("Config");
+        store = std::make_shared<Core::AES256XTSEncryptedFileManager>(std::make_shared<Core::Filesystem>());
+        store->SetEncryptionKey("pass-key");
+        {
+            auto const user = Make(PATH);
+            user->SetRTSPServerConfig({64, 8});
+            user->CommitChanges();
+        }
+        std::string const bytes = ReadFile(PATH);
+        testing_support::MakeUnreadable(PATH);
+        if (c.keyUnreadable) {
+            testing_support::MakeUnreadable(key);
+        }
+        auto const outcome = testing_support::RunInChild(
+            [&] {
+                if (c.sizeLimit != RLIM_INFINITY) {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    rlimit const limit{c.sizeLimit, c.sizeLimit};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                testing_support::WithoutFileOverride const asUser;
+                auto const configuration = Make(PATH);
+                configuration->SetRTSPServerConfig({100, 16});
+                std::string text = "committed";
+                try {
+                    configuration->CommitChanges();
+                } catch (std::exception const&) {
+                    text = "refused";
+                }
+                text += configuration->HasChanges() ? ", pending" : ", nothing pending";
+                return text + (Logged("Could not write nvr configuration json to file") ? ", logged" : "");
+            },
+            std::chrono::seconds(10));
+        EXPECT_EQ(outcome.value_or("no end"), "refused, pending, logged");
+        EXPECT_EQ(NamesIn("Config"), (std::vector<std::string>{"Security", "nvr.json"}));
+        if (!fs::exists(PATH)) {
+            continue;
+        }
+        testing_support::MakeReadable(PATH);
+        if (c.keyUnreadable) {
+            testing_support::MakeReadable(key);
+        }
+        EXPECT_EQ(ReadFile(PATH), bytes);
+        EXPECT_EQ(Make(PATH)->RTSPServerConfig(), (Rtsp{64, 8}));
+    }
+}
+
+#if defined(__x86_64__)
+// Lets a child that asked to be traced run until it enters a rename whose
+// source is `source`, where it stays stopped. False when it ended first or
+// the bound on stops ran out.
+bool StopAtRenameOf(pid_t child, std::string const& source)
+{
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        return false;
+    }
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int pending = 0;
+    for (int stops = 0; stops < 200000; ++stops) {
+        if (ptrace(PTRACE_SYSCALL, child, nullptr, pending) != 0 || waitpid(child, &status, 0) != child ||
+            !WIFSTOPPED(status)) {
+            return false;
+        }
+        pending = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pending = WSTOPSIG(status);
+            continue;
+        }
+        user_regs_struct regs{};
+        // At the entry of a call its result is not yet there.
+        if (ptrace(PTRACE_GETREGS, child, nullptr, &regs) != 0 || static_cast<long>(regs.rax) != -ENOSYS) {
+            continue;
+        }
+        unsigned long long address = 0;
+        if (regs.orig_rax == SYS_rename) {
+            address = regs.rdi;
+        } else if (regs.orig_rax == SYS_renameat || regs.orig_rax == SYS_renameat2) {
+            address = regs.rsi;
+        } else {
+            continue;
+        }
+        std::string path;
+        for (bool ended = false; !ended && path.size() < 4096; address += sizeof(long)) {
+            errno = 0;
+            long const word = ptrace(PTRACE_PEEKDATA, child, address, nullptr);
+            if (errno != 0) {
+                break;
+            }
+            char bytes[sizeof word];
+            std::memcpy(bytes, &word, sizeof word);
+            for (char const byte : bytes) {
+                if (byte == '\0') {
+                    ended = true;
+                    break;
+                }
+                path += byte;
+            }
+        }
+        if (path == source) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Two processes commit over one file they could not read. One is held just
+// before the rename that sets the file aside (after any check of the name
+// it renames to), while the other sets the file aside under that name and
+// commits. The held one then renames the other's new file: it must take the
+// next name, never the one that holds the user's bytes.
+TEST_F(NvrSettingsTest, TwoProcessesSettingAsideOneFileKeepTheUsersBytes)
+{
+    std::string const user = R"({"array_mode":"Full Mirrored Pair","reap_time_ms":1000})";
+    WriteFile(PATH, user);
+    testing_support::MakeUnreadable(PATH);
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        int code = 1;
+        try {
+            testing_support::WithoutFileOverride const asUser;
+            auto const configuration = Make(PATH);
+            configuration->SetRTSPServerConfig({100, 16});
+            configuration->CommitChanges();
+            code = 0;
+        } catch (std::exception const&) {
+        }
+        _exit(code);
+    }
+    bool const held = StopAtRenameOf(child, PATH);
+    if (held) {
+        testing_support::WithoutFileOverride const asUser;
+        auto const configuration = Make(PATH);
+        configuration->SetRTSPServerConfig({90, 16});
+        EXPECT_NO_THROW(configuration->CommitChanges());
+    }
+    if (held) {
+        ptrace(PTRACE_DETACH, child, nullptr, 0);
+    } else {
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    for (int i = 0; i < 2000 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::string const kept = std::string(PATH) + ".unreadable";
+    testing_support::MakeReadable(kept);
+    EXPECT_EQ(ReadFile(kept), user);
+    // What the other process had written, kept once more: it could not be
+    // told from a file nobody could read.
+    EXPECT_EQ(FileJson(kept + ".2").at("rtsp_server_settings").at("max_total_connections"), 90);
+    EXPECT_EQ(FileJson(PATH).at("rtsp_server_settings").at("max_total_connections"), 100);
+    EXPECT_EQ(NamesIn("Config"),
+              (std::vector<std::string>{"Security", "nvr.json", "nvr.json.unreadable", "nvr.json.unreadable.2"}));
+}
+#endif
 
 // A settings file the store wrote, cut short by a failing disk or power,
 // holds the user's settings still: it is kept for a later read, not

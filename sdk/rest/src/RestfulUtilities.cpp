@@ -1,5 +1,6 @@
 #include "halvoran/application/core/RestfulUtilities.h"
 
+#include <halvoran/application/core/FileUtilities.h>
 #include <halvoran/application/core/QzPlatform.h>
 #include <halvoran/application/core/audit/RestfulAudit.h>
 #include <halvoran/application/core/restful/Records.h>
@@ -7,13 +8,12 @@
 #include <boost/filesystem/path.hpp>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <istream>
+#include <optional>
 #include <stdexcept>
 #include <streambuf>
 #include <system_error>
@@ -35,24 +35,13 @@ public:
     explicit FileBuffer(std::string url) : url_(std::move(url)) {}
     FileBuffer(FileBuffer const&) = delete;
     FileBuffer& operator=(FileBuffer const&) = delete;
-    ~FileBuffer() override
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
 
-    // One open that cannot wait (a FIFO waits for a writer otherwise), then
-    // the type of what was opened: a name checked before the open could be
-    // swapped in between. A terminal opened so must not become the process's
-    // own. False when it is no regular file that opens.
+    // False when it is no regular file that opens (see RegularFile).
     bool Open(boost::filesystem::path const& path)
     {
-        descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        struct stat status {};
-        if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode))
-            return false;
-        length_ = remaining_ = static_cast<std::uint64_t>(status.st_size);
-        return true;
+        file_.emplace(path);
+        length_ = remaining_ = file_->Size();
+        return file_->Descriptor() >= 0;
     }
 
     std::uint64_t Length() const { return length_; }
@@ -65,7 +54,7 @@ protected:
         auto const wanted = static_cast<std::size_t>(std::min<std::uint64_t>(storage_.size(), remaining_));
         ssize_t count = 0;
         do {
-            count = ::read(descriptor_, storage_.data(), wanted);
+            count = ::read(file_->Descriptor(), storage_.data(), wanted);
         } while (count < 0 && errno == EINTR);
         if (count < 0)
             throw std::system_error(errno, std::generic_category(), "could not read file: " + url_);
@@ -78,7 +67,7 @@ protected:
 
 private:
     std::string url_;
-    int descriptor_ = -1;
+    std::optional<RegularFile> file_;
     std::uint64_t length_ = 0;
     std::uint64_t remaining_ = 0;
     std::vector<char> storage_ = std::vector<char>(std::size_t{64} << 10);

@@ -1,15 +1,19 @@
 #include "testing/Subprocess.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 namespace testing_support {
 
@@ -33,7 +37,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 } // namespace
 
 ProcessResult RunProcess(std::string const& program, std::vector<std::string> const& arguments,
-                         std::vector<std::string> const& environment)
+                         std::vector<std::string> const& environment, std::chrono::milliseconds limit)
 {
     // Output goes through files rather than pipes: the program may fill both
     // streams before it exits, and nothing here has to read them concurrently.
@@ -62,12 +66,31 @@ ProcessResult RunProcess(std::string const& program, std::vector<std::string> co
         throw std::system_error(spawned, std::system_category(), "posix_spawn " + program);
     }
 
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            throw std::system_error(errno, std::system_category(), "waitpid");
-    }
     ProcessResult result;
+    int status = 0;
+    bool reaped = false;
+    if (limit > std::chrono::milliseconds::zero()) {
+        auto const deadline = std::chrono::steady_clock::now() + limit;
+        while (!reaped) {
+            pid_t const ended = ::waitpid(pid, &status, WNOHANG);
+            if (ended < 0 && errno != EINTR)
+                throw std::system_error(errno, std::system_category(), "waitpid");
+            reaped = ended == pid;
+            if (!reaped && std::chrono::steady_clock::now() >= deadline) {
+                result.timed_out = true;
+                ::kill(pid, SIGKILL);
+                break;
+            }
+            if (!reaped)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (!reaped) {
+        while (::waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR)
+                throw std::system_error(errno, std::system_category(), "waitpid");
+        }
+    }
     if (WIFEXITED(status))
         result.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
@@ -77,6 +100,66 @@ ProcessResult RunProcess(std::string const& program, std::vector<std::string> co
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
     return result;
+}
+
+std::optional<std::string> RunInChild(std::function<std::string()> const& body, std::chrono::milliseconds limit)
+{
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::system_category(), "pipe2");
+    pid_t const pid = ::fork();
+    if (pid < 0)
+        throw std::system_error(errno, std::system_category(), "fork");
+    if (pid == 0) {
+        ::close(channel[0]);
+        std::string text;
+        try {
+            text = body();
+        } catch (std::exception const& error) {
+            text = std::string("exception: ") + error.what();
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            ssize_t const written = ::write(channel[1], text.data() + done, text.size() - done);
+            if (written <= 0)
+                break;
+            done += static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    std::string text;
+    bool ended = false;
+    for (;;) {
+        auto const left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            break;
+        pollfd entry{channel[0], POLLIN, 0};
+        int const ready = ::poll(&entry, 1, static_cast<int>(left.count()) + 1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[4096];
+        ssize_t const count = ::read(channel[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            ended = count == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(channel[0]);
+    if (!ended)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace testing_support

@@ -3,6 +3,9 @@
 // caches filled on first use).
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +14,22 @@ namespace testing_support {
 struct ProcessResult {
     int exit_code = -1;  // -1 when the program did not exit normally
     int term_signal = 0; // the signal that ended it, if any
+    bool timed_out = false; // killed when the time limit ran out
     std::string out;
     std::string err;
 };
 
 // `environment` holds NAME=value entries; nothing else is inherited.
 // Waits for the program and returns what it wrote to its standard streams.
+// With a `limit`, a program still running then is killed (SIGKILL).
 ProcessResult RunProcess(std::string const& program, std::vector<std::string> const& arguments,
-                         std::vector<std::string> const& environment);
+                         std::vector<std::string> const& environment,
+                         std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
+
+// Runs `body` in a forked child of this process, for code that might never
+// return: what it returns (or "exception: <what>" for what it throws), or
+// nothing when it has not ended within `limit` (the child is then killed).
+// The child ends with _exit, so it runs no exit handlers of the parent.
+std::optional<std::string> RunInChild(std::function<std::string()> const& body, std::chrono::milliseconds limit);
 
 } // namespace testing_support

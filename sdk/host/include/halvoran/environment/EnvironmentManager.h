@@ -49,12 +49,16 @@ public:
     // when the last load found the file there but could not read it (it
     // then held no values for this manager); the file is left unchanged.
     void Commit();
+    // Throws what Commit throws before it writes; changes nothing.
+    void CheckCommit() const;
     // Reloads the stored values; pending changes are kept for the next commit.
     void Rollback();
 
 private:
     // Loads the file's values and notes whether it could be read.
     void Reload();
+    // The refusals of Commit; the caller holds the mutex.
+    void RefuseCommit() const;
 
     Values current_;
     Values pending_;

@@ -77,6 +77,10 @@ public:
     // to write (Detail::IsValidInterfaceName).
     void SetInterface(NetworkInterface const& iface);
 
+    // The text Commit writes, after the same checks: file_open_error when the
+    // tree comes from a file that could not be read, validation_error.
+    std::string Text() const;
+
     // Validates the tree and replaces `path` by its text through a temporary
     // file in the same folder that is read back before it is renamed over
     // the target. Throws file_open_error "Could not read file: <source> -

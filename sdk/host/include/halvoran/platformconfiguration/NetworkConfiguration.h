@@ -46,8 +46,12 @@ public:
     // Returns false. More than three: std::out_of_range before anything is
     // written; a file that cannot be replaced: a config_error kind.
     bool SetDNS(DNSConfiguration const& dns) override;
-    // Returns true. Checks every record first (config_error), then writes
-    // each record's stanza and mirrors the list into the boot environment.
+    // Returns true. Checks first what can refuse the call (every record, a
+    // file that cannot be read, the interfaces file's layout, the boot
+    // environment's count of one or two), so that a refused call writes
+    // nothing; then writes the records' stanzas and mirrors the list into
+    // the boot environment. When that last write fails, the interfaces file
+    // is put back as it was.
     bool SetInterfaces(std::vector<NetworkInterface> const& interfaces) override;
 
 private:

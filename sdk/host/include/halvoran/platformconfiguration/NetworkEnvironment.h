@@ -21,6 +21,12 @@ namespace Halvoran::PlatformConfiguration::Detail {
 void SetInterfacesOnEnvironment(std::vector<NetworkInterface> const& interfaces,
                                 boost::filesystem::path const& file = {});
 
+// Throws what SetInterfacesOnEnvironment would refuse the list with before
+// it writes (the count, a store that could not be read), and writes nothing
+// but a missing store, created empty.
+void CheckInterfacesOnEnvironment(std::vector<NetworkInterface> const& interfaces,
+                                  boost::filesystem::path const& file = {});
+
 // config_error "Error reading serial numbers from system (<reason>)" or
 // "Could not parse serial numbers from '<value>'".
 std::pair<std::string, std::string> GetSerialNumbers(boost::filesystem::path const& file = {});

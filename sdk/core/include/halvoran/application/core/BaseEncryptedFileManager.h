@@ -38,8 +38,10 @@ public:
     // The bytes of the pass-key record for a pass key.
     virtual std::string EncryptPassKey(std::string const& passKey) const = 0;
 
-    // Deletes the key material and every registered file. Failures are
-    // logged and returned; the files not yet reached stay.
+    // Deletes the key material and every registered file, with the files
+    // kept beside it when it could not be read (KeptName: "<file>.unreadable",
+    // "<file>.unreadable.2" … ".100"). Failures are logged and returned; the
+    // files not yet reached stay.
     boost::system::error_code OnFactoryReset() override;
 
     bool HasFileBackup() const;

@@ -27,8 +27,9 @@ public:
     // a missing, malformed or out-of-range file is replaced by the given
     // values. A file the store cannot read (no permission, a missing key, an
     // encrypted file cut short) is kept: the given values serve in memory,
-    // and the first save sets the file aside (SetAsideUnreadableFile) with a
-    // warning in the platform log before it writes.
+    // and the first save that stores the new file sets the old one aside
+    // (WriteOverUnreadableFile), with a warning in the platform log; a save
+    // that fails leaves it in place.
     QzPlatformLogConfiguration(boost::filesystem::path const& location, QzLogSeverity const& severity,
                                bool consoleEnabled, int maxFileCount, int maxFileSize,
                                std::shared_ptr<IEncryptedFileManager> store,
@@ -43,8 +44,10 @@ public:
     int GetMaxFileCount() const;
     int GetMaxFileSize() const;
 
-    // Each stores and saves a value that differs from the current one. Saving
-    // failures are silent: the value in memory stays as set.
+    // Each stores and saves a value that differs from the current one. A
+    // failed save is an ERROR record in the platform log ("The log settings
+    // could not be saved to <file> (<reason>)"); the value in memory stays
+    // as set.
     void SetLogSeverity(QzLogSeverity const& severity);
     void SetConsoleEnabled(bool enabled);
     // Any value is stored; out-of-range limits are replaced by the defaults

@@ -9,8 +9,9 @@
 //   rewritten so it holds only valid values. A missing file, or a document
 //   that is no JSON object, is rewritten from memory; a file the store
 //   cannot read (a wrong key, an encrypted file cut short, no permission)
-//   is logged and left alone until the first write, which first sets it
-//   aside (Core::SetAsideUnreadableFile) with a warning naming its new path.
+//   is logged and left alone until the first write, which sets it aside
+//   (Core::WriteOverUnreadableFile) with a warning naming its new path,
+//   once the new document is stored: a failed write leaves it in place.
 // - A commit with something to commit writes the file first; a failed
 //   write is logged and fails the commit, which then commits nothing.
 // - A storage setting set without keeping it pending is committed at once
@@ -71,7 +72,7 @@ public:
     void VerifySettings();
 
 private:
-    // Throws what the document writer, SetAsideUnreadableFile or the store throws.
+    // Throws what the document writer, WriteOverUnreadableFile or the store throws.
     void WriteFile();
     void CommitOwnValues();
 
