@@ -272,6 +272,28 @@ TEST(ClientResponses, SilentServerTimesOutOnce)
     EXPECT_EQ(outcomes[0].error, "A timeout has occurred");
 }
 
+TEST(ClientResponses, TimeLimitsBeyondTheClocksRangeNeverFire)
+{
+    for (auto const limit : {std::chrono::seconds::max(), std::chrono::seconds(std::int64_t{1} << 40)}) {
+        SCOPED_TRACE(limit.count());
+        CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+        boost::asio::io_context context;
+        Client client("127.0.0.1", server.Port(), context, limit);
+        auto const outcomes = Exchange(context, client, Get("/"));
+        {
+            // A client that gave up before it connected leaves the server
+            // waiting: a connection that ends at once releases it.
+            tcp::socket nudge(context);
+            boost::system::error_code ignored;
+            nudge.connect({boost::asio::ip::address_v4::loopback(), server.Port()}, ignored);
+        }
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].error, "");
+        ASSERT_NE(outcomes[0].response, nullptr);
+        EXPECT_EQ(outcomes[0].response->GetBody(), "hello");
+    }
+}
+
 // Resident memory of this process, in bytes.
 std::size_t ResidentBytes()
 {

@@ -236,6 +236,17 @@ TEST(SseClient, ConnectAndHeaderAreTimedButAQuietStreamIsNot)
     EXPECT_EQ(follower.errors, Events{});
 }
 
+TEST(SseClient, TimeLimitBeyondTheClocksRangeNeverFires)
+{
+    EventServer server;
+    boost::asio::io_context context;
+    Follower follower(context, Client::DefaultEventLimit, std::chrono::seconds::max());
+    follower.client.Connect("127.0.0.1", server.Port(), "/script?mode=length");
+    RunFor(context);
+    EXPECT_EQ(follower.events.size(), 7u);
+    EXPECT_EQ(follower.errors, Events{});
+}
+
 TEST(SseClient, ExceptionFromTheErrorCallbackReachesTheFuture)
 {
     boost::asio::io_context context;

@@ -352,6 +352,27 @@ TEST(Websocket, KeepAlivePingsAndTheMessageLimit)
     EXPECT_EQ(peer->events.back(), "error:The WebSocket message exceeded the locally configured limit");
 }
 
+TEST(Websocket, TimeLimitBeyondTheClocksRangeMeansNone)
+{
+    NodeWebsocket node;
+    boost::asio::io_context context;
+    auto const peer = MakePlain(context);
+    peer->next = [&](Peer& self, std::string const& event) {
+        if (event == "connect") {
+            self.SetTimeout(std::chrono::hours::max());
+            self.Read();
+        } else if (event.starts_with("read:[")) {
+            self.Write(MakeBuffer("hello"));
+        } else if (event == "read:hello") {
+            self.Close();
+        }
+    };
+    peer->Connect("127.0.0.1", node.Port(), "/", {});
+    RunFor(context, std::chrono::seconds(10));
+    EXPECT_EQ(std::ranges::count(peer->events, "read:hello"), 1);
+    EXPECT_TRUE(std::ranges::none_of(peer->events, [](auto const& e) { return e.starts_with("error:"); }));
+}
+
 TEST(Websocket, ContextRunByManyThreads)
 {
     NodeWebsocket node;

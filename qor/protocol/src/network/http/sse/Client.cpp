@@ -2,6 +2,7 @@
 
 #include "EventStream.h"
 #include "network/Record.h"
+#include "qor/protocol/network/detail/SteadyDuration.h"
 
 #include <qor/logging/Logger.h>
 
@@ -102,9 +103,7 @@ private:
     // header is allowed.
     void StartTimeout()
     {
-        auto const now = std::chrono::steady_clock::now();
-        auto const room = std::chrono::steady_clock::time_point::max() - now;
-        timer_.expires_at(timeout_ >= room ? std::chrono::steady_clock::time_point::max() : now + timeout_);
+        timer_.expires_at(network::detail::DeadlineAfter(timeout_));
         timer_.async_wait([self = shared_from_this()](boost::system::error_code const& error) {
             if (error || self->stopped_ || self->header_read_)
                 return;

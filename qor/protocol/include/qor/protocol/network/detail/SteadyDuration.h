@@ -1,4 +1,4 @@
-// A time limit in the steady clock's units, converted without overflow.
+// A time limit in the steady clock's units, and a deadline after it, without overflow.
 #pragma once
 
 #include <chrono>
@@ -27,6 +27,16 @@ constexpr std::chrono::steady_clock::duration ToSteady(std::chrono::duration<Rep
             return Steady::min();
     }
     return std::chrono::duration_cast<Steady>(limit);
+}
+
+// The time point `limit` after now; past the clock's range, its last one.
+template <typename Rep, typename Period>
+std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::duration<Rep, Period> limit)
+{
+    using Clock = std::chrono::steady_clock;
+    auto const now = Clock::now();
+    auto const steady = ToSteady(limit);
+    return steady >= Clock::time_point::max() - now ? Clock::time_point::max() : now + steady;
 }
 
 } // namespace qor::protocol::network::detail

@@ -169,7 +169,8 @@ public:
     void Close();
     // Handshake and idle time-out, with keep-alive pings; the WebSocket
     // handshake sets its own 30-second limit when it starts, and a closing
-    // handshake waits no longer than the close time-out.
+    // handshake waits no longer than the close time-out. A limit beyond the
+    // clock's range means none.
     template <typename Duration>
     void SetTimeout(Duration const& timeout);
     // Whether later writes go out as binary messages (text by default).

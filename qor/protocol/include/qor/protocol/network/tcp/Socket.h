@@ -7,7 +7,8 @@
 // ssl::Flags::NoVerifyPeer is set), writes queued buffers one at a time and
 // in order, reads an exact byte count or up to a delimiter (bytes beyond what
 // was delivered are kept for the next read), and guards every network step,
-// the handshake included, with one re-armed timer.
+// the handshake included, with one re-armed timer (a time-out beyond the
+// clock's range never fires).
 //
 // Every failure of one connection attempt reaches OnError once: a time-out
 // reports "A timeout has occurred" and the aborted operation stays silent.

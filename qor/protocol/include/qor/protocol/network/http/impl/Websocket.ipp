@@ -319,8 +319,9 @@ template <typename Duration>
 void Websocket<T>::SetTimeout(Duration const& timeout)
 {
     boost::beast::websocket::stream_base::timeout option{};
-    option.handshake_timeout = timeout;
-    option.idle_timeout = timeout;
+    // The largest limits mean none (Beast's none() is the clock's longest duration).
+    option.handshake_timeout = network::detail::ToSteady(timeout);
+    option.idle_timeout = option.handshake_timeout;
     option.keep_alive_pings = true;
     boost::asio::dispatch(strand_, [self = Self(), option] {
         std::visit([&](auto& stream) { stream.set_option(option); }, self->stream_);

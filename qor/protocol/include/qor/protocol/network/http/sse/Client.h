@@ -15,8 +15,9 @@
 // over the limit, or an exception from the event callback (the last three
 // also disconnect), or a connect and response header that took longer than
 // `timeout` ("A timeout has occurred", also disconnects; a quiet stream after
-// the header is allowed). The end of the body ends the stream without a
-// report. There is no name resolution, TLS or reconnection.
+// the header is allowed; a time-out beyond the clock's range never fires).
+// The end of the body ends the stream without a report. There is no name
+// resolution, TLS or reconnection.
 //
 // No lock: run the context on one thread, or keep Connect and Disconnect from
 // running beside the client's handlers, in which both callbacks run.

@@ -1,6 +1,7 @@
 // Bodies of Socket<T>; included by Socket.h only.
 #pragma once
 
+#include "qor/protocol/network/detail/SteadyDuration.h"
 #include "qor/protocol/network/ssl/detail/ClientSetup.h"
 #include "qor/protocol/network/tcp/detail/AppendReceived.h"
 
@@ -147,9 +148,7 @@ void Socket<T>::OnHandshake(boost::system::error_code const& error)
 template <typename T>
 void Socket<T>::StartTimeout()
 {
-    auto const now = std::chrono::steady_clock::now();
-    auto const room = std::chrono::steady_clock::time_point::max() - now;
-    timer_.expires_at(timeout_ >= room ? std::chrono::steady_clock::time_point::max() : now + timeout_);
+    timer_.expires_at(network::detail::DeadlineAfter(timeout_));
     auto const generation = ++timer_generation_;
     timer_.async_wait([self = Self(), generation](boost::system::error_code const& error) {
         if (error || generation != self->timer_generation_)
