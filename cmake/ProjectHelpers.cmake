@@ -39,13 +39,17 @@ function(project_target_defaults target)
 endfunction()
 
 # project_add_library(<target> FAMILY <qor|nvrlink> SHARED|STATIC
-#                     [ALIAS <ns::name>] [SOURCES ...] [PUBLIC ...] [PRIVATE ...])
+#                     [ALIAS <ns::name>] [VERSION_SCRIPT <file>]
+#                     [SOURCES ...] [PUBLIC ...] [PRIVATE ...])
 # SHARED libraries are deliverables: versioned, installed into the family's
 # export set and described by a pkg-config file. STATIC ones are the SDK's
 # position-independent subsystem libraries built into libnvrlink.
 # Headers under include/ are public; sources and private headers under src/.
+# A VERSION_SCRIPT names the only symbols that a shared library exports:
+# header libraries such as Asio give what they instantiate default
+# visibility whatever the preset.
 function(project_add_library target)
-  cmake_parse_arguments(arg "SHARED;STATIC" "FAMILY;ALIAS" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(arg "SHARED;STATIC" "FAMILY;ALIAS;VERSION_SCRIPT" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   if(arg_SHARED)
     add_library(${target} SHARED ${arg_SOURCES})
     set_target_properties(${target} PROPERTIES
@@ -55,6 +59,11 @@ function(project_add_library target)
     # clang's sanitizers only the program links their runtime.
     if(NOT (PROJECT_SANITIZE_FLAGS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    if(arg_VERSION_SCRIPT)
+      set(script "${CMAKE_CURRENT_SOURCE_DIR}/${arg_VERSION_SCRIPT}")
+      target_link_options(${target} PRIVATE "-Wl,--version-script=${script}")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
     endif()
   else()
     add_library(${target} STATIC ${arg_SOURCES})
