@@ -193,7 +193,10 @@ endfunction()
 # The pkg-config forms of link items: "lib<target>" for a shared library of
 # ours, "-l<name>" (or the flag itself) for an outside library; header-only
 # and static libraries give the forms of what they link in turn, and items
-# only for the build tree give nothing.
+# only for the build tree give nothing. An imported library is followed by
+# what its own interface links (OpenSSL::SSL by OpenSSL::Crypto), since a
+# consumer that calls into both must name both on its command line. Each
+# target is taken once.
 function(project_pc_forms out)
   set(forms "")
   set(seen "")
@@ -209,6 +212,14 @@ function(project_pc_forms out)
       list(APPEND forms "${item}")
     elseif(item MATCHES "^\\$<")
       # $<BUILD_INTERFACE:...>: for the build tree alone.
+    elseif(IS_ABSOLUTE "${item}")
+      # A library file named by its path.
+      get_filename_component(file "${item}" NAME)
+      if(file MATCHES "^lib(.+)\\.(so|a)(\\..*)?$")
+        list(APPEND forms "-l${CMAKE_MATCH_1}")
+      else()
+        list(APPEND forms "${item}")
+      endif()
     elseif(NOT TARGET ${item})
       list(APPEND forms "-l${item}")
     elseif(NOT item IN_LIST seen)
@@ -226,6 +237,10 @@ function(project_pc_forms out)
         get_filename_component(file "${location}" NAME)
         string(REGEX REPLACE "^lib(.+)\\.(so|a)(\\..*)?$" "-l\\1" form "${file}")
         list(APPEND forms "${form}")
+        get_target_property(linked ${item} INTERFACE_LINK_LIBRARIES)
+        if(linked)
+          list(PREPEND items ${linked})
+        endif()
       else()
         get_target_property(linked ${item} INTERFACE_LINK_LIBRARIES)
         if(linked)
