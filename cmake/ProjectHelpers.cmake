@@ -253,16 +253,49 @@ function(project_pc_forms out)
   set(${out} "${forms}" PARENT_SCOPE)
 endfunction()
 
+# project_pc_dir(<out> <dir>)
+# The path below the install prefix of an install folder (GNUInstallDirs
+# allows absolute ones), or the absolute folder itself when it lies outside
+# the prefix.
+function(project_pc_dir out dir)
+  if(IS_ABSOLUTE "${dir}")
+    cmake_path(IS_PREFIX CMAKE_INSTALL_PREFIX "${dir}" NORMALIZE inside)
+    if(inside)
+      cmake_path(RELATIVE_PATH dir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
+      cmake_path(NORMAL_PATH dir)
+    endif()
+  endif()
+  string(REGEX REPLACE "(.)/$" "\\1" dir "${dir}")
+  set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
 # Writes and installs the pkg-config file of each shared library of a family.
 # Its paths are relative to the file's own folder, so that the prefix can
-# move. Its Requires and Libs come from the target's link libraries (the
+# move; a folder given absolute and outside the prefix is named as it is
+# (and the prefix too when the pkg-config folder is such a one). Its
+# Requires and Libs come from the target's link libraries (the
 # PUBLIC ones to the consumer, the PRIVATE ones as .private; outside
 # libraries as flags, so that no outside development package is required),
 # and the definitions that users must compile with from the target itself:
 # the pkg-config file cannot drift from the CMake package.
 function(project_install_pkg_config family)
-  file(RELATIVE_PATH PC_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
-  string(REGEX REPLACE "/$" "" PC_PREFIX "${PC_PREFIX}")
+  project_pc_dir(libdir "${CMAKE_INSTALL_LIBDIR}")
+  project_pc_dir(includedir "${CMAKE_INSTALL_INCLUDEDIR}")
+  if(IS_ABSOLUTE "${libdir}")
+    cmake_path(NORMAL_PATH CMAKE_INSTALL_PREFIX OUTPUT_VARIABLE PC_PREFIX)
+    string(REGEX REPLACE "(.)/$" "\\1" PC_PREFIX "${PC_PREFIX}")
+    set(PC_LIBDIR "${libdir}")
+  else()
+    file(RELATIVE_PATH PC_PREFIX "/${libdir}/pkgconfig" "/")
+    string(REGEX REPLACE "/$" "" PC_PREFIX "${PC_PREFIX}")
+    set(PC_PREFIX "\${pcfiledir}/${PC_PREFIX}")
+    set(PC_LIBDIR "\${prefix}/${libdir}")
+  endif()
+  if(IS_ABSOLUTE "${includedir}")
+    set(PC_INCLUDEDIR "${includedir}")
+  else()
+    set(PC_INCLUDEDIR "\${prefix}/${includedir}")
+  endif()
   get_property(targets GLOBAL PROPERTY ${family}_TARGETS)
   foreach(PC_NAME IN LISTS targets)
     get_target_property(public ${PC_NAME} INTERFACE_LINK_LIBRARIES)
