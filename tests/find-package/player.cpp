@@ -1,7 +1,7 @@
 // A C++ consumer that uses Boost.Asio itself, in a configuration of its own
-// (built with BOOST_ASIO_ENABLE_HANDLER_TRACKING), while the SDK plays the
-// test recorder's channel on its threads: the SDK's own Asio must stay
-// apart from the program's.
+// (built with BOOST_ASIO_ENABLE_HANDLER_TRACKING, its Asio hidden), while
+// the SDK plays the test recorder's channel on its threads: the SDK's own
+// Asio must stay apart from the program's.
 //
 //   player host port
 #include <halvoran/sdk/BasaltNVR.h>
