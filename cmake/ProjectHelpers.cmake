@@ -39,13 +39,17 @@ function(project_target_defaults target)
 endfunction()
 
 # project_add_library(<target> FAMILY <qor|nvrlink> SHARED|STATIC
-#                     [ALIAS <ns::name>] [SOURCES ...] [PUBLIC ...] [PRIVATE ...])
+#                     [ALIAS <ns::name>] [VERSION_SCRIPT <file>]
+#                     [SOURCES ...] [PUBLIC ...] [PRIVATE ...])
 # SHARED libraries are deliverables: versioned, installed into the family's
 # export set and described by a pkg-config file. STATIC ones are the SDK's
 # position-independent subsystem libraries built into libnvrlink.
 # Headers under include/ are public; sources and private headers under src/.
+# A VERSION_SCRIPT names the only symbols that a shared library exports:
+# header libraries such as Asio give what they instantiate default
+# visibility whatever the preset.
 function(project_add_library target)
-  cmake_parse_arguments(arg "SHARED;STATIC" "FAMILY;ALIAS" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(arg "SHARED;STATIC" "FAMILY;ALIAS;VERSION_SCRIPT" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   if(arg_SHARED)
     add_library(${target} SHARED ${arg_SOURCES})
     set_target_properties(${target} PROPERTIES
@@ -55,6 +59,11 @@ function(project_add_library target)
     # clang's sanitizers only the program links their runtime.
     if(NOT (PROJECT_SANITIZE_FLAGS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    if(arg_VERSION_SCRIPT)
+      set(script "${CMAKE_CURRENT_SOURCE_DIR}/${arg_VERSION_SCRIPT}")
+      target_link_options(${target} PRIVATE "-Wl,--version-script=${script}")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
     endif()
   else()
     add_library(${target} STATIC ${arg_SOURCES})
@@ -184,7 +193,10 @@ endfunction()
 # The pkg-config forms of link items: "lib<target>" for a shared library of
 # ours, "-l<name>" (or the flag itself) for an outside library; header-only
 # and static libraries give the forms of what they link in turn, and items
-# only for the build tree give nothing.
+# only for the build tree give nothing. An imported library is followed by
+# what its own interface links (OpenSSL::SSL by OpenSSL::Crypto), since a
+# consumer that calls into both must name both on its command line. Each
+# target is taken once.
 function(project_pc_forms out)
   set(forms "")
   set(seen "")
@@ -200,6 +212,14 @@ function(project_pc_forms out)
       list(APPEND forms "${item}")
     elseif(item MATCHES "^\\$<")
       # $<BUILD_INTERFACE:...>: for the build tree alone.
+    elseif(IS_ABSOLUTE "${item}")
+      # A library file named by its path.
+      get_filename_component(file "${item}" NAME)
+      if(file MATCHES "^lib(.+)\\.(so|a)(\\..*)?$")
+        list(APPEND forms "-l${CMAKE_MATCH_1}")
+      else()
+        list(APPEND forms "${item}")
+      endif()
     elseif(NOT TARGET ${item})
       list(APPEND forms "-l${item}")
     elseif(NOT item IN_LIST seen)
@@ -217,6 +237,10 @@ function(project_pc_forms out)
         get_filename_component(file "${location}" NAME)
         string(REGEX REPLACE "^lib(.+)\\.(so|a)(\\..*)?$" "-l\\1" form "${file}")
         list(APPEND forms "${form}")
+        get_target_property(linked ${item} INTERFACE_LINK_LIBRARIES)
+        if(linked)
+          list(PREPEND items ${linked})
+        endif()
       else()
         get_target_property(linked ${item} INTERFACE_LINK_LIBRARIES)
         if(linked)
@@ -229,16 +253,49 @@ function(project_pc_forms out)
   set(${out} "${forms}" PARENT_SCOPE)
 endfunction()
 
+# project_pc_dir(<out> <dir>)
+# The path below the install prefix of an install folder (GNUInstallDirs
+# allows absolute ones), or the absolute folder itself when it lies outside
+# the prefix.
+function(project_pc_dir out dir)
+  if(IS_ABSOLUTE "${dir}")
+    cmake_path(IS_PREFIX CMAKE_INSTALL_PREFIX "${dir}" NORMALIZE inside)
+    if(inside)
+      cmake_path(RELATIVE_PATH dir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
+      cmake_path(NORMAL_PATH dir)
+    endif()
+  endif()
+  string(REGEX REPLACE "(.)/$" "\\1" dir "${dir}")
+  set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
 # Writes and installs the pkg-config file of each shared library of a family.
 # Its paths are relative to the file's own folder, so that the prefix can
-# move. Its Requires and Libs come from the target's link libraries (the
+# move; a folder given absolute and outside the prefix is named as it is
+# (and the prefix too when the pkg-config folder is such a one). Its
+# Requires and Libs come from the target's link libraries (the
 # PUBLIC ones to the consumer, the PRIVATE ones as .private; outside
 # libraries as flags, so that no outside development package is required),
 # and the definitions that users must compile with from the target itself:
 # the pkg-config file cannot drift from the CMake package.
 function(project_install_pkg_config family)
-  file(RELATIVE_PATH PC_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
-  string(REGEX REPLACE "/$" "" PC_PREFIX "${PC_PREFIX}")
+  project_pc_dir(libdir "${CMAKE_INSTALL_LIBDIR}")
+  project_pc_dir(includedir "${CMAKE_INSTALL_INCLUDEDIR}")
+  if(IS_ABSOLUTE "${libdir}")
+    cmake_path(NORMAL_PATH CMAKE_INSTALL_PREFIX OUTPUT_VARIABLE PC_PREFIX)
+    string(REGEX REPLACE "(.)/$" "\\1" PC_PREFIX "${PC_PREFIX}")
+    set(PC_LIBDIR "${libdir}")
+  else()
+    file(RELATIVE_PATH PC_PREFIX "/${libdir}/pkgconfig" "/")
+    string(REGEX REPLACE "/$" "" PC_PREFIX "${PC_PREFIX}")
+    set(PC_PREFIX "\${pcfiledir}/${PC_PREFIX}")
+    set(PC_LIBDIR "\${prefix}/${libdir}")
+  endif()
+  if(IS_ABSOLUTE "${includedir}")
+    set(PC_INCLUDEDIR "${includedir}")
+  else()
+    set(PC_INCLUDEDIR "\${prefix}/${includedir}")
+  endif()
   get_property(targets GLOBAL PROPERTY ${family}_TARGETS)
   foreach(PC_NAME IN LISTS targets)
     get_target_property(public ${PC_NAME} INTERFACE_LINK_LIBRARIES)

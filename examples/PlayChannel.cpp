@@ -53,6 +53,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s host port user password device-id [channel [seconds]]\n", argv[0]);
         return 2;
     }
+    // Each line goes out as it is printed: a program ended by a signal, its
+    // output in a file or pipe, keeps every line it printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     auto const port = static_cast<unsigned short>(std::atoi(argv[2]));
     int const seconds = argc > 7 ? std::atoi(argv[7]) : 10;
 

@@ -9,6 +9,7 @@
 #include "qor/protocol/network/http/SimpleServer.h"
 
 #include "HttpPeers.h"
+#include "Peers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,9 +40,14 @@ constexpr std::size_t LargeSize = 64 << 20;
 http_test::Peer& Nginx()
 {
     static auto const nginx = [] {
-        auto peer = http_test::Peer::Nginx("    sendfile on;\n"
-                                           "    location = /hello { default_type text/plain; return 200 \""
-                                           "hello, world\\n\"; }\n");
+        std::unique_ptr<http_test::Peer> peer;
+        try {
+            peer = http_test::Peer::Nginx("    sendfile on;\n"
+                                          "    location = /hello { default_type text/plain; return 200 \""
+                                          "hello, world\\n\"; }\n");
+        } catch (std::exception const& error) {
+            qor::protocol::bench::MissingPeer("nginx", error.what());
+        }
         std::ofstream(peer->Dir() / "www" / "large") << std::string(LargeSize, 'x');
         return peer;
     }();
@@ -75,6 +81,7 @@ void Report(benchmark::State& state, std::string const& url)
 
 void BM_SimpleServerUnderWrk(benchmark::State& state)
 {
+    qor::protocol::bench::RequireOnPath("wrk");
     boost::asio::io_context context;
     auto server = std::make_shared<http::SimpleServer>(context, [] { return true; });
     server->AddHandler("hello", [](http::server::Request request, std::shared_ptr<http::Connection> connection) {
@@ -96,6 +103,7 @@ BENCHMARK(BM_SimpleServerUnderWrk)->Iterations(1)->UseManualTime()->Unit(benchma
 
 void BM_NginxUnderWrk(benchmark::State& state)
 {
+    qor::protocol::bench::RequireOnPath("wrk");
     Report(state, "http://127.0.0.1:" + std::to_string(Nginx().Port()) + "/hello");
 }
 BENCHMARK(BM_NginxUnderWrk)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

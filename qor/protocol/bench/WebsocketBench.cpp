@@ -4,6 +4,7 @@
 // writes each burst as ready-made frames, so that the clients' own costs show.
 #include "qor/protocol/network/http/Websocket.h"
 
+#include "Peers.h"
 #include "ProcessPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -23,10 +24,21 @@ unsigned short NodePort()
 {
     static auto const node = [] {
         ::setenv("NODE_PATH", QOR_NODE_MODULES, 0);
-        return std::make_unique<qor::protocol::testing::ProcessPeer>(
-            "/usr/bin/node", std::vector<std::string>{QOR_PROTOCOL_TEST_DIR "/ws_server.js"});
+        try {
+            return std::make_unique<qor::protocol::testing::ProcessPeer>(
+                "/usr/bin/node", std::vector<std::string>{QOR_PROTOCOL_TEST_DIR "/ws_server.js"});
+        } catch (std::exception const& error) {
+            qor::protocol::bench::MissingPeer("Node (/usr/bin/node)", error.what());
+        }
     }();
-    static auto const port = qor::protocol::testing::ListeningPort(*node);
+    static auto const port = [] {
+        auto const listening = qor::protocol::testing::ListeningPort(*node);
+        if (listening == 0)
+            qor::protocol::bench::MissingPeer(std::string("Node's ws package (NODE_PATH: ") + std::getenv("NODE_PATH")
+                                                  + ")",
+                                              "tests/ws_server.js said: " + node->Output());
+        return listening;
+    }();
     return port;
 }
 

@@ -73,13 +73,23 @@ std::string ProcessPeer::Output() const
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+bool ProcessPeer::Running() const
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 unsigned short ListeningPort(ProcessPeer const& peer)
 {
     std::smatch match;
     for (int i = 0; i < 500; ++i) {
+        // Its last words are read after it is seen to have ended.
+        bool const running = peer.Running();
         auto const output = peer.Output();
         if (std::regex_search(output, match, std::regex("listening ([0-9]+)")))
             return static_cast<unsigned short>(std::stoi(match[1]));
+        if (!running)
+            return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;

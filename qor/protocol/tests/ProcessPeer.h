@@ -22,6 +22,8 @@ public:
 
     // What it wrote to its standard streams so far.
     std::string Output() const;
+    // Whether it has not ended yet (it is reaped only by the destructor).
+    bool Running() const;
 
 private:
     int pid_ = -1;
@@ -29,7 +31,7 @@ private:
 };
 
 // The port of a peer that prints "listening <port>" once it listens; 0
-// when it has not within 5 s.
+// when it has not within 5 s, or ended without.
 unsigned short ListeningPort(ProcessPeer const& peer);
 
 // A TCP port on 127.0.0.1 that was free a moment ago.

@@ -57,7 +57,7 @@ typedef void (*PlaybackFunc)(PacketMetadata metadata, const unsigned char* data,
 typedef void (*ErrorFunc)(const char* text, void* userData);
 #endif
 
-/* Logs to "./log", configuration in "./config". 0 or 1. */
+/* Logs to "./log", configuration in "./Config". 0 or 1. */
 NVRLINK_C_API int Halvoran_SDK_InitializeSDK(void);
 /* The texts are copied. 0, 1, 3 or 4. */
 NVRLINK_C_API int Halvoran_SDK_BasaltNVR_Create(const char* host, unsigned short port, const char* user,
