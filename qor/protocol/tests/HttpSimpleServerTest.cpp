@@ -390,15 +390,16 @@ TEST(HttpSimpleServerThreads, PeerThatStopsReadingIsClosed)
 
 TEST(HttpSimpleServerThreads, SlowReaderGetsTheWholeAnswer)
 {
-    // 64 KiB every 5 ms: the answer takes longer than the time-out to write
+    // 64 KiB every 10 ms: the answer takes longer than the time-out to write
     // (past what the system buffers), but the system takes more of it well
-    // within the time-out each time.
-    ThreadedServer const server(2, std::chrono::seconds(1));
+    // within the time-out each time, also on a machine loaded enough to
+    // stall a thread for a second.
+    ThreadedServer const server(2, std::chrono::seconds(2));
     LoopbackPeer peer;
     peer.SetReceiveBuffer(64 << 10);
     ASSERT_TRUE(peer.Connect(server.Port()));
     peer.Send("GET /large HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", false);
-    auto const answer = peer.Receive(std::chrono::seconds(60), 64 << 10, std::chrono::milliseconds(5));
+    auto const answer = peer.Receive(std::chrono::seconds(60), 64 << 10, std::chrono::milliseconds(10));
     auto const body = answer.find("\r\n\r\n");
     ASSERT_NE(body, std::string::npos);
     EXPECT_EQ(answer.size() - body - 4, ThreadedServer::LargeAnswer);

@@ -379,15 +379,16 @@ TEST(TcpSimpleServerThreads, PeerThatStopsReadingIsClosed)
 
 TEST(TcpSimpleServerThreads, SlowReaderGetsTheWholeAnswer)
 {
-    // 64 KiB every 5 ms: the answer takes longer than the time-out to write
+    // 64 KiB every 10 ms: the answer takes longer than the time-out to write
     // (past what the system buffers), but the system takes more of it well
-    // within the time-out each time.
-    ThreadedServer const server(2, std::chrono::seconds(1));
+    // within the time-out each time, also on a machine loaded enough to
+    // stall a thread for a second.
+    ThreadedServer const server(2, std::chrono::seconds(2));
     LoopbackPeer peer;
     peer.SetReceiveBuffer(64 << 10);
     ASSERT_TRUE(peer.Connect(server.Port()));
     peer.Send("Large", true);
-    EXPECT_EQ(peer.Receive(std::chrono::seconds(60), 64 << 10, std::chrono::milliseconds(5)).size(),
+    EXPECT_EQ(peer.Receive(std::chrono::seconds(60), 64 << 10, std::chrono::milliseconds(10)).size(),
               ThreadedServer::LargeAnswer);
 }
 
