@@ -1,5 +1,6 @@
 #include "halvoran/platformconfiguration/NetworkConfiguration.h"
 
+#include <halvoran/application/core/FileUtilities.h>
 #include <halvoran/platformconfiguration/FileReplace.h>
 
 #include <halvoran/platformconfiguration/Exception.h>
@@ -31,7 +32,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -118,18 +118,14 @@ DNSConfiguration NameServersOfFile(fs::path const& file)
 // be read would read as empty and lose every stanza to the write.
 std::optional<std::string> Contents(fs::path const& file)
 {
-    std::ifstream stream(file.string(), std::ios::binary);
     boost::system::error_code error;
-    if (!stream.is_open() && fs::status(file, error).type() == fs::file_not_found)
+    if (fs::status(file, error).type() == fs::file_not_found)
         return std::nullopt;
-    auto const fail = [&] { return file_open_error("Could not read file: " + file.string() + " - nothing written"); };
-    if (!stream.is_open())
-        throw fail();
     try {
-        // A read error throws out of the stream buffer.
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    } catch (std::ios_base::failure const&) {
-        throw fail();
+        // Never waits on a FIFO, and refuses what is no regular file.
+        return Application::Core::ReadFileAsString(file);
+    } catch (std::runtime_error const&) {
+        throw file_open_error("Could not read file: " + file.string() + " - nothing written");
     }
 }
 
