@@ -340,6 +340,44 @@ std::size_t UnreadBytes(unsigned short local, unsigned short remote)
     return std::string::npos;
 }
 
+// Samples this process's resident memory on the context's thread, every
+// 5 ms until `taken` holds (the client has taken the response bytes from its
+// sockets) and then twice more: the second tick after runs after the
+// handlers that those bytes set off on the same thread (the header's, then
+// the body read it posts), so the sample sees what reading the body has
+// reserved. Sets `sampled` when done.
+class SampleOnceTaken {
+public:
+    SampleOnceTaken(boost::asio::io_context& context, std::function<bool()> taken, std::atomic<bool>& sampled)
+        : ticker_(context), taken_(std::move(taken)), sampled_(sampled)
+    {
+        Tick();
+    }
+    std::size_t Resident() const { return resident_; }
+
+private:
+    void Tick()
+    {
+        ticker_.expires_after(std::chrono::milliseconds(5));
+        ticker_.async_wait([this](boost::system::error_code const& error) {
+            if (error)
+                return;
+            if (ticksSinceTaken_ > 0 || taken_())
+                ++ticksSinceTaken_;
+            if (ticksSinceTaken_ < 3)
+                return Tick();
+            resident_ = ResidentBytes();
+            sampled_ = true;
+        });
+    }
+
+    boost::asio::steady_timer ticker_;
+    std::function<bool()> taken_;
+    std::atomic<bool>& sampled_;
+    int ticksSinceTaken_ = 0;
+    std::size_t resident_ = 0;
+};
+
 TEST(ClientResponses, AnnouncedBodyCostsNoMemoryBeforeItArrives)
 {
     // Announces 256 MiB and sends three bytes; closes once the client's
@@ -365,30 +403,12 @@ TEST(ClientResponses, AnnouncedBodyCostsNoMemoryBeforeItArrives)
     boost::asio::io_context context;
     Client client("127.0.0.1", serverPort, context);
     auto const before = ResidentBytes();
-    std::size_t during = 0;
-    // Ticks on the client's thread. Once the client has taken the response
-    // from its socket, the second tick after runs after the handlers that
-    // this set off on the same thread (the header's, then the body read it
-    // posts): the sample sees what reading the body has reserved.
-    int ticksSinceRead = 0;
-    boost::asio::steady_timer ticker(context);
-    std::function<void()> tick = [&] {
-        ticker.expires_after(std::chrono::milliseconds(5));
-        ticker.async_wait([&](boost::system::error_code const& error) {
-            if (error)
-                return;
-            if (ticksSinceRead > 0 || (clientPort != 0 && UnreadBytes(clientPort, serverPort) == 0))
-                ++ticksSinceRead;
-            if (ticksSinceRead < 3)
-                return tick();
-            during = ResidentBytes();
-            sampled = true;
-        });
-    };
-    tick();
+    SampleOnceTaken const sample(
+        context, [&] { return clientPort != 0 && UnreadBytes(clientPort, serverPort) == 0; }, sampled);
     auto const outcomes = Exchange(context, client, Get("/"));
     sampled = true;
     server.join();
+    auto const during = sample.Resident();
     ASSERT_GT(during, 0u) << "not sampled";
     EXPECT_LT(during, before + (32u << 20)) << "resident " << before << " bytes before, " << during << " while reading";
     ASSERT_EQ(outcomes.size(), 1u);
@@ -425,36 +445,23 @@ TEST(ClientResponses, ExchangesWaitingOnSmallBodiesCostMemoryOfTheirSize)
     boost::asio::io_context context;
     Client client("127.0.0.1", serverPort, context);
     auto const before = ResidentBytes();
-    std::size_t during = 0;
-    // Once every answer has been taken from the client's sockets, the second
-    // tick after runs after the body reads that the headers set off.
-    int ticksSinceRead = 0;
-    boost::asio::steady_timer ticker(context);
-    std::function<void()> tick = [&] {
-        ticker.expires_after(std::chrono::milliseconds(5));
-        ticker.async_wait([&](boost::system::error_code const& error) {
-            if (error)
-                return;
-            auto const allTaken = [&] {
-                auto const connections = ConnectionsTo(serverPort);
-                return connections.size() == Exchanges
-                    && std::ranges::all_of(connections, [](auto const& c) { return c.unread == 0; });
-            };
-            if (ticksSinceRead > 0 || (answered && allTaken()))
-                ++ticksSinceRead;
-            if (ticksSinceRead < 3)
-                return tick();
-            during = ResidentBytes();
-            sampled = true;
-        });
-    };
-    tick();
+    SampleOnceTaken const sample(
+        context,
+        [&] {
+            if (!answered)
+                return false;
+            auto const connections = ConnectionsTo(serverPort);
+            return connections.size() == Exchanges
+                && std::ranges::all_of(connections, [](auto const& c) { return c.unread == 0; });
+        },
+        sampled);
     std::vector<std::string> errors;
     for (std::size_t i = 0; i < Exchanges; ++i)
         client.Send(Get("/"), [&](std::string const& error, std::shared_ptr<Response>) { errors.push_back(error); });
     RunFor(context, std::chrono::seconds(20));
     sampled = true;
     server.join();
+    auto const during = sample.Resident();
     ASSERT_GT(during, 0u) << "not sampled";
     // A waiting exchange costs some KiB (about 20 under AddressSanitizer,
     // 40 under ThreadSanitizer, whose shadow multiplies each touched byte);

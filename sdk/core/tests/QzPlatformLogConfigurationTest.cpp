@@ -14,7 +14,6 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -335,11 +334,8 @@ TEST_F(QzPlatformLogConfigurationTest, FailedSaveLeavesAnUnreadableFileWhereItWa
             testing_support::MakeUnreadable(key);
         auto const outcome = testing_support::RunInChild(
             [&] {
-                if (c.sizeLimit != RLIM_INFINITY) {
-                    std::signal(SIGXFSZ, SIG_IGN);
-                    rlimit const limit{c.sizeLimit, c.sizeLimit};
-                    ::setrlimit(RLIMIT_FSIZE, &limit);
-                }
+                if (c.sizeLimit != RLIM_INFINITY)
+                    testing_support::LimitFileSize(c.sizeLimit);
                 auto const log = std::make_shared<store_testing::RecordingLog>();
                 store_testing::ScopedPlatformLog inChild(log);
                 testing_support::WithoutFileOverride const asUser;

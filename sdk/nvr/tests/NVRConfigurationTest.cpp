@@ -226,11 +226,8 @@ TEST_F(NvrSettingsTest, AFailedWriteLeavesAnUnreadableFileWhereItWas)
         }
         auto const outcome = testing_support::RunInChild(
             [&] {
-                if (c.sizeLimit != RLIM_INFINITY) {
-                    std::signal(SIGXFSZ, SIG_IGN);
-                    rlimit const limit{c.sizeLimit, c.sizeLimit};
-                    setrlimit(RLIMIT_FSIZE, &limit);
-                }
+                if (c.sizeLimit != RLIM_INFINITY)
+                    testing_support::LimitFileSize(c.sizeLimit);
                 testing_support::WithoutFileOverride const asUser;
                 auto const configuration = Make(PATH);
                 configuration->SetRTSPServerConfig({100, 16});

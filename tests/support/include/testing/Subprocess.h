@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,5 +32,9 @@ ProcessResult RunProcess(std::string const& program, std::vector<std::string> co
 // nothing when it has not ended within `limit` (the child is then killed).
 // The child ends with _exit, so it runs no exit handlers of the parent.
 std::optional<std::string> RunInChild(std::function<std::string()> const& body, std::chrono::milliseconds limit);
+
+// For such a child: a write that would make a file larger than `bytes` fails
+// with EFBIG ("File too large"), as on a full disk, instead of raising SIGXFSZ.
+void LimitFileSize(std::uint64_t bytes);
 
 } // namespace testing_support
