@@ -188,7 +188,20 @@ void EnvironmentManager::Commit()
 {
     std::lock_guard lock(mutex_);
     RefuseCommit();
-    Save(file_, current_);
+    try {
+        Save(file_, current_);
+    } catch (...) {
+        // The caller hears of the failure; nothing may write these values
+        // behind its back later (the destructor would).
+        pending_.clear();
+        deleted_.clear();
+        try {
+            Reload();
+        } catch (...) {
+            unreadable_ = true;
+        }
+        throw;
+    }
     pending_.clear();
     deleted_.clear();
 }

@@ -228,15 +228,17 @@ public:
         Detail::ReplaceFile(paths.interfacesFile, text, Detail::kPublicFileMode);
         try {
             Detail::SetInterfacesOnEnvironment(interfaces, paths.environmentFile);
-        } catch (...) {
+        } catch (std::exception const& error) {
             // The write failed: the interfaces file goes back as it was.
             try {
                 if (before)
                     Detail::ReplaceFile(paths.interfacesFile, *before, Detail::kPublicFileMode);
                 else
                     fs::remove(paths.interfacesFile);
-            } catch (std::exception const&) {
-                // The environment's error is the one to report.
+            } catch (std::exception const& putBack) {
+                throw config_error(fmt::format("{}; the interfaces file {} could not be put back ({}): it holds "
+                                               "the new interfaces and the environment the old values",
+                                               error.what(), paths.interfacesFile.string(), putBack.what()));
             }
             throw;
         }

@@ -6,6 +6,7 @@
 
 #include "HostTesting.h"
 #include "testing/TempDirTest.h"
+#include "testing/TracedChild.h"
 #include "testing/Unreadable.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -448,6 +451,76 @@ TEST_F(NetworkBackendTest, SetInterfacesPutsTheInterfacesFileBackWhenTheEnvironm
     EXPECT_EQ(ReadFile("interfaces"), interfaces);
     EXPECT_EQ(ReadFile("boot/env.txt"), environment);
     EXPECT_EQ(changes, 0);
+}
+
+// One failing rename anywhere in the call (a disk that fails once, as on
+// EIO) leaves both files old with a failure reported, or both new with
+// success: the boot loader and the system never disagree on the address
+// unseen. A put-back that fails too is reported with what each file holds.
+TEST_F(NetworkBackendTest, SetInterfacesLeavesBothFilesOldOrBothNew)
+{
+    if (!testing_support::kTracedChild)
+        GTEST_SKIP() << "needs x86-64 Linux";
+    using Call = testing_support::PathCall;
+    auto const paths = Paths();
+    std::string const interfacesFile = paths.interfacesFile.string();
+    std::string const environmentFile = paths.environmentFile.string();
+    std::string const interfaces = "auto lo\niface lo inet loopback\n\nauto eth0\niface eth0 inet static\n"
+                                   "    address 10.0.0.5\n    netmask 255.255.255.0\n";
+    std::string const environment = "ipaddr=10.0.0.5\nnetmask=255.255.255.0\n";
+    auto const environmentRename = [&](Call const& c) { return c.kind == Call::Kind::Rename && c.to == environmentFile; };
+    // The first rename writes the new interfaces; the second puts them back.
+    auto const putBack = [&, seen = 0](Call const& c) mutable {
+        return c.kind == Call::Kind::Rename && c.to == interfacesFile && ++seen == 2;
+    };
+    std::string const refused = "failed: Could not update environment with new network settings (";
+    struct Case {
+        char const* name;
+        std::vector<testing_support::Fault> faults;
+        std::string result;
+        bool interfacesNew;
+        bool environmentNew;
+        std::string says; // within the failure
+    } const cases[] = {
+        {"nothing fails", {}, "succeeded", true, true, ""},
+        {"the environment's rename fails once", {testing_support::FailAt(environmentRename, EIO)}, refused, false,
+         false, "Input/output error"},
+        {"the put-back fails too",
+         {testing_support::FailAt(environmentRename, EIO), testing_support::FailAt(putBack, EIO)},
+         refused,
+         true,
+         false,
+         "; the interfaces file " + interfacesFile + " could not be put back ("},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("interfaces", interfaces);
+        WriteFile("env.txt", environment);
+        auto const run = testing_support::RunTraced(
+            [&] {
+                pc::NetworkConfiguration backend(paths);
+                try {
+                    backend.SetInterfaces({Static("eth0", "10.0.0.9", "255.255.255.0")});
+                    return std::string("succeeded");
+                } catch (std::exception const& error) {
+                    return std::string("failed: ") + error.what();
+                }
+            },
+            c.faults, std::chrono::seconds(20));
+        EXPECT_EQ(run.met, static_cast<int>(c.faults.size()));
+        std::string const result = run.result.value_or("killed");
+        EXPECT_EQ(result.substr(0, c.result.size()), c.result);
+        EXPECT_NE(result.find(c.says), std::string::npos) << result;
+        bool const mixed = c.interfacesNew != c.environmentNew;
+        EXPECT_EQ(result.ends_with("): it holds the new interfaces and the environment the old values"), mixed)
+            << result;
+        bool const interfacesNew = ReadFile("interfaces").find("address 10.0.0.9") != std::string::npos;
+        EXPECT_EQ(interfacesNew, c.interfacesNew);
+        EXPECT_EQ(interfacesNew || ReadFile("interfaces") == interfaces, true);
+        bool const environmentNew = ReadFile("env.txt") == "gatewayip=\nipaddr=10.0.0.9\nnetmask=255.255.255.0\n";
+        EXPECT_EQ(environmentNew, c.environmentNew) << ReadFile("env.txt");
+        EXPECT_EQ(environmentNew || ReadFile("env.txt") == environment, true);
+    }
 }
 
 TEST_F(NetworkBackendTest, BootEnvironmentTakesOneOrTwoInterfaces)

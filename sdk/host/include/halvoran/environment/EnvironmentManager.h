@@ -34,6 +34,7 @@ public:
     EnvironmentManager(EnvironmentManager const&) = delete;
     EnvironmentManager& operator=(EnvironmentManager const&) = delete;
     // Commits pending changes in ReadWrite mode; failures are swallowed.
+    // Changes a failed Commit dropped are not written.
     ~EnvironmentManager();
 
     bool Contains(std::string const& key) const;
@@ -48,6 +49,9 @@ public:
     // and "Can't commit over an environment file that could not be read"
     // when the last load found the file there but could not read it (it
     // then held no values for this manager); the file is left unchanged.
+    // A save that fails drops the changes: the manager holds the file's
+    // values again and its destructor writes nothing, so that a failure
+    // reported to the caller is not undone behind its back.
     void Commit();
     // Throws what Commit throws before it writes; changes nothing.
     void CheckCommit() const;

@@ -51,7 +51,8 @@ public:
     // environment's count of one or two), so that a refused call writes
     // nothing; then writes the records' stanzas and mirrors the list into
     // the boot environment. When that last write fails, the interfaces file
-    // is put back as it was.
+    // is put back as it was and the environment's error passes out; when the
+    // put-back fails too, a config_error says so and what each file holds.
     bool SetInterfaces(std::vector<NetworkInterface> const& interfaces) override;
 
 private:
