@@ -41,7 +41,11 @@ BaseEncryptedFileManager::BaseEncryptedFileManager(EncryptionType type, std::sha
     }
 }
 
-void BaseEncryptedFileManager::Register(path const& file) { registered_.insert(file); }
+void BaseEncryptedFileManager::Register(path const& file)
+{
+    registered_.insert(file);
+    RemoveStaleNewFiles(file);
+}
 
 void BaseEncryptedFileManager::Write(path const& file, std::string const& text)
 {
@@ -134,6 +138,13 @@ boost::system::error_code BaseEncryptedFileManager::OnFactoryReset()
             for (int n = 1; n <= KeptNameCount; ++n)
                 if (path const kept = KeptName(file, n); filesystem_->exists(kept))
                     filesystem_->remove(kept);
+            // And in the new file of a save that never finished.
+            path const folder = file.has_parent_path() ? file.parent_path() : path(".");
+            if (!filesystem_->exists(folder))
+                continue;
+            for (path const& entry : filesystem_->listFiles(folder))
+                if (path const fresh = file.parent_path() / entry.filename(); IsNewFileOf(file, fresh))
+                    filesystem_->remove(fresh);
         }
     } catch (std::exception const& error) {
         LogRecord(QZLS_ERROR,

@@ -21,18 +21,6 @@ namespace {
 
 std::string SystemText(int error) { return std::strerror(error); }
 
-// A rename reaches the disk only once its directory entry does; without this
-// a power cut right after the rename may bring back the old entry.
-void SyncDirectory(fs::path const& file)
-{
-    fs::path const directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -87,6 +75,16 @@ int CreateTemporary(fs::path const& target, fs::path& temporary, mode_t newFileM
 }
 
 } // namespace
+
+void SyncDirectory(fs::path const& file)
+{
+    fs::path const directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 void FileRename(fs::path const& source, fs::path const& target)
 {

@@ -6,11 +6,14 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -75,6 +78,16 @@ std::vector<std::string> GetFileList(fs::path const& directory, std::string cons
 RegularFile::RegularFile(fs::path const& p)
 {
     descriptor_ = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // A lease another process holds on the file (file servers take them)
+    // refuses an open that may not wait; a file is no FIFO, and its open
+    // waits until the lease is given up.
+    if (descriptor_ < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
+        struct stat status {};
+        if (::stat(p.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            descriptor_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        else
+            errno = EWOULDBLOCK;
+    }
     if (descriptor_ < 0) {
         failure_ = std::strerror(errno);
         return;
@@ -138,50 +151,132 @@ fs::path KeptName(fs::path const& file, int n)
     return kept;
 }
 
-fs::path SetAsideUnreadableFile(fs::path const& file)
+namespace {
+
+std::string const NewFileInfix = ".new-";
+
+// The new file of a save over `file`: its name and eight hexadecimal digits.
+fs::path NewFileName(fs::path const& file)
 {
-    // A name checked first could be taken before the rename, which would
-    // then replace a file kept earlier: only the rename itself may decide.
+    fs::path fresh = file;
+    fresh += fs::unique_path(NewFileInfix + "%%%%%%%%");
+    return fresh;
+}
+
+bool SameFile(fs::path const& a, fs::path const& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+fs::filesystem_error KeepError(fs::path const& file, fs::path const& kept, int error)
+{
+    return fs::filesystem_error("Could not keep the unreadable file", file, kept,
+                                boost::system::error_code(error, boost::system::system_category()));
+}
+
+std::runtime_error NoKeptNameError(fs::path const& file)
+{
+    return std::runtime_error("No free name to keep the unreadable file " + file.string() + " under");
+}
+
+// A second name for `file`, the first free KeptName; a link never replaces a
+// name taken meanwhile. Empty when the file is gone; nothing when the system
+// refuses the link (another user's file under fs.protected_hardlinks, a
+// filesystem without links).
+std::optional<fs::path> LinkAside(fs::path const& file)
+{
     for (int n = 1; n <= KeptNameCount; ++n) {
         fs::path const kept = KeptName(file, n);
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0)
+        if (::link(file.c_str(), kept.c_str()) == 0)
             return kept;
         int const error = errno;
         if (error == EEXIST)
             continue;
-        // Gone meanwhile: nothing to keep.
         if (error == ENOENT && !fs::exists(fs::symlink_status(file)))
-            return {};
-        throw fs::filesystem_error("Could not keep the unreadable file", file, kept,
-                                   boost::system::error_code(error, boost::system::system_category()));
+            return fs::path();
+        if (error == EPERM || error == EMLINK)
+            return std::nullopt;
+        throw KeepError(file, kept, error);
     }
-    throw std::runtime_error("No free name to keep the unreadable file " + file.string() + " under");
+    throw NoKeptNameError(file);
 }
+
+// Where no link can be made: the new file takes the first free KeptName and
+// then trades places with `file` in one step, so that the name never goes
+// empty. On failure the new file is back under its own name.
+fs::path ExchangeAside(fs::path const& file, fs::path const& fresh)
+{
+    for (int n = 1; n <= KeptNameCount; ++n) {
+        fs::path const kept = KeptName(file, n);
+        if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0) {
+            int const error = errno;
+            if (error == EEXIST)
+                continue;
+            throw KeepError(file, kept, error);
+        }
+        if (::renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+            pc::Detail::SyncDirectory(file);
+            return kept;
+        }
+        int const error = errno;
+        ::rename(kept.c_str(), fresh.c_str());
+        throw KeepError(file, kept, error);
+    }
+    throw NoKeptNameError(file);
+}
+
+} // namespace
 
 fs::path WriteOverUnreadableFile(fs::path const& file, std::function<void(fs::path const&)> const& write)
 {
-    fs::path fresh = file;
-    fresh += fs::unique_path(".new-%%%%%%%%");
+    fs::path const fresh = NewFileName(file);
     fs::path kept;
     try {
         write(fresh);
-        kept = SetAsideUnreadableFile(file);
-    } catch (...) {
-        boost::system::error_code ignored;
-        fs::remove(fresh, ignored);
-        throw;
-    }
-    try {
+        auto const linked = LinkAside(file);
+        if (!linked)
+            return ExchangeAside(file, fresh);
+        kept = *linked;
         pc::Detail::FileRename(fresh, file);
+        return kept;
     } catch (...) {
-        // Back where it was, unless something took the name meanwhile.
-        if (!kept.empty())
-            ::renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+        // The name still holds the user's file: its second name goes again.
+        if (!kept.empty() && SameFile(kept, file))
+            ::unlink(kept.c_str());
         boost::system::error_code ignored;
         fs::remove(fresh, ignored);
         throw;
     }
-    return kept;
+}
+
+bool IsNewFileOf(fs::path const& file, fs::path const& candidate)
+{
+    std::string const prefix = file.filename().string() + NewFileInfix;
+    std::string const name = candidate.filename().string();
+    return candidate.parent_path() == file.parent_path() && name.size() == prefix.size() + 8 &&
+           name.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void RemoveStaleNewFiles(fs::path const& file)
+{
+    fs::path const folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    boost::system::error_code listing;
+    auto const now = std::chrono::system_clock::now();
+    for (fs::directory_iterator entries(folder, listing); !listing && entries != fs::directory_iterator();
+         entries.increment(listing)) {
+        fs::path const candidate = file.parent_path() / entries->path().filename();
+        if (!IsNewFileOf(file, candidate))
+            continue;
+        boost::system::error_code error;
+        std::time_t const changed = fs::last_write_time(candidate, error);
+        if (!error && now - std::chrono::system_clock::from_time_t(changed) > StaleNewFileAge)
+            fs::remove(candidate, error);
+    }
 }
 
 bool Filesystem::exists(path const& p) { return fs::exists(p); }

@@ -211,9 +211,10 @@ TEST_F(AES256XTSEncryptedFileManagerTest, FactoryResetRemovesKeyAndFiles)
     EXPECT_EQ(log_->Records().back().second, "Performing Factory Reset For Encrypted File Manager");
 }
 
-// A file kept because it could not be read holds the user's settings: the
-// reset removes it with the registered file, also when that one is gone, and
-// leaves every other name alone.
+// A file kept because it could not be read, and the new file of a save that
+// never finished, hold the user's settings: the reset removes them with the
+// registered file, also when that one is gone, and leaves every other name
+// alone.
 TEST_F(AES256XTSEncryptedFileManagerTest, FactoryResetRemovesTheFilesKeptBesideRegisteredOnes)
 {
     auto store = MakeStore();
@@ -221,10 +222,12 @@ TEST_F(AES256XTSEncryptedFileManagerTest, FactoryResetRemovesTheFilesKeptBesideR
     store->Register("Config/gone.json");
     std::vector<std::string> const removed = {"Config/a.json", "Config/a.json.unreadable",
                                               "Config/a.json.unreadable.2", "Config/a.json.unreadable.100",
-                                              "Config/gone.json.unreadable.7"};
+                                              "Config/gone.json.unreadable.7", "Config/a.json.new-0123abcd",
+                                              "Config/gone.json.new-89abcdef"};
     std::vector<std::string> const kept = {"Config/a.json.unreadable.101", "Config/a.json.unreadable.1",
                                            "Config/a.json.unreadable.x", "Config/a.json.new",
-                                           "Config/b.json.unreadable"};
+                                           "Config/b.json.unreadable", "Config/b.json.new-0123abcd",
+                                           "Config/a.json.new-0123abc", "a.json.new-0123abcd"};
     for (auto const& file : removed)
         WriteFile(file, "x");
     for (auto const& file : kept)

@@ -5,13 +5,17 @@
 
 #include "testing/Subprocess.h"
 #include "testing/TempDirTest.h"
+#include "testing/TracedChild.h"
 #include "testing/Unreadable.h"
 
 #include <gmock/gmock.h>
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -181,24 +185,126 @@ TEST_F(FilesystemTest, WhatIsNoRegularFileOrTooLargeIsRefusedWithoutWaiting)
     }
 }
 
-TEST_F(FilesystemTest, SetAsideKeepsTheBytesUnderAFreeName)
+TEST_F(FilesystemTest, WriteOverKeepsTheOldBytesUnderAFreeName)
 {
+    auto const writer = [](std::string const& text) {
+        return [text](fs::path const& fresh) { WriteFile(fresh.string(), text); };
+    };
     WriteFile("d/settings.json", "first");
-    EXPECT_EQ(core::SetAsideUnreadableFile("d/settings.json"), fs::path("d/settings.json.unreadable"));
-    WriteFile("d/settings.json", "second");
-    EXPECT_EQ(core::SetAsideUnreadableFile("d/settings.json"), fs::path("d/settings.json.unreadable.2"));
-    EXPECT_FALSE(fs::exists("d/settings.json"));
+    EXPECT_EQ(core::WriteOverUnreadableFile("d/settings.json", writer("second")),
+              fs::path("d/settings.json.unreadable"));
+    EXPECT_EQ(core::WriteOverUnreadableFile("d/settings.json", writer("third")),
+              fs::path("d/settings.json.unreadable.2"));
+    EXPECT_EQ(ReadFile("d/settings.json"), "third");
     EXPECT_EQ(ReadFile("d/settings.json.unreadable"), "first");
     EXPECT_EQ(ReadFile("d/settings.json.unreadable.2"), "second");
     // Gone in the meantime: nothing to keep.
-    EXPECT_EQ(core::SetAsideUnreadableFile("d/settings.json"), fs::path());
+    fs::remove("d/settings.json");
+    EXPECT_EQ(core::WriteOverUnreadableFile("d/settings.json", writer("fourth")), fs::path());
+    EXPECT_EQ(ReadFile("d/settings.json"), "fourth");
 
-    // Every name taken: the file stays where it is.
-    WriteFile("d/settings.json", "third");
+    // Every name taken: the file stays where it is, and nothing else.
     for (int n = 3; n <= 100; ++n)
         WriteFile("d/settings.json.unreadable." + std::to_string(n), "");
-    EXPECT_THROW(core::SetAsideUnreadableFile("d/settings.json"), std::runtime_error);
-    EXPECT_EQ(ReadFile("d/settings.json"), "third");
+    EXPECT_THROW(core::WriteOverUnreadableFile("d/settings.json", writer("fifth")), std::runtime_error);
+    EXPECT_EQ(ReadFile("d/settings.json"), "fourth");
+    EXPECT_EQ(DirectoryNames("d").size(), 101u);
+}
+
+// Wherever a save over a file dies or fails (a kill or a power cut, a disk
+// that fails every rename), the name holds a whole file, the old one or the
+// new one; a failed save leaves nothing beside it. The child runs traced.
+TEST_F(FilesystemTest, WriteOverNeverLeavesTheNameEmpty)
+{
+    if (!testing_support::kTracedChild)
+        GTEST_SKIP() << "needs x86-64 Linux";
+    using Call = testing_support::PathCall;
+    using testing_support::FailAt;
+    using testing_support::Fault;
+    using testing_support::KillAt;
+    std::string const file = "d/settings.json";
+    auto const settingAside = [&](Call const& c) { return c.from == file; };
+    auto const takingTheName = [&](Call const& c) { return c.kind == Call::Kind::Rename && c.to == file; };
+    auto const linking = [&](Call const& c) { return c.kind == Call::Kind::Link && c.from == file; };
+    auto const trading = [&](Call const& c) { return c.kind == Call::Kind::Rename && (c.flags & RENAME_EXCHANGE); };
+    struct Case {
+        char const* name;
+        std::vector<Fault> faults;
+        char const* result; // what the save gave; empty when it was killed
+        char const* holds;  // what the name holds then
+        std::vector<std::string> names;
+    } const cases[] = {
+        {"killed as the file gets its kept name", {KillAt(settingAside)}, "", "old", {}},
+        {"killed as the new file takes the name", {KillAt(takingTheName)}, "", "old", {}},
+        {"setting aside fails", {FailAt(settingAside, EIO)}, "failed", "old", {"settings.json"}},
+        {"every rename to the name fails",
+         {FailAt(takingTheName, EIO, 10)},
+         "failed",
+         "old",
+         {"settings.json"}},
+        {"links refused: the files trade places",
+         {FailAt(linking, EPERM, 100)},
+         "kept as d/settings.json.unreadable",
+         "new",
+         {"settings.json", "settings.json.unreadable"}},
+        {"links refused, and the trade fails",
+         {FailAt(linking, EPERM, 100), FailAt(trading, EIO)},
+         "failed",
+         "old",
+         {"settings.json"}},
+        {"links refused, killed at the trade", {FailAt(linking, EPERM, 100), KillAt(trading)}, "", "old", {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("d");
+        WriteFile(file, "old");
+        auto const run = testing_support::RunTraced(
+            [&] {
+                try {
+                    auto const kept =
+                        core::WriteOverUnreadableFile(file, [](fs::path const& fresh) { WriteFile(fresh.string(), "new"); });
+                    return "kept as " + kept.string();
+                } catch (std::exception const&) {
+                    return std::string("failed");
+                }
+            },
+            c.faults, std::chrono::seconds(20));
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_GE(run.met, static_cast<int>(c.faults.size()));
+        EXPECT_EQ(run.result.value_or(""), c.result);
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(ReadFile(file), c.holds);
+        if (run.result) {
+            auto names = DirectoryNames("d");
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, c.names);
+        }
+    }
+}
+
+TEST_F(FilesystemTest, StaleNewFilesOfASettingsFileAreRemoved)
+{
+    auto const old = std::chrono::duration_cast<std::chrono::seconds>(core::StaleNewFileAge).count() + 60;
+    std::vector<std::string> const removed = {"d/s.json.new-0123abcd", "d/s.json.new-99999999"};
+    std::vector<std::string> const kept = {"d/s.json.new-0123abc", "d/s.json.new-0123abcG", "d/s.json.new-0123abcde",
+                                           "d/other.json.new-0123abcd", "d/s.json.unreadable", "d/s.json",
+                                           "s.json.new-0123abcd"};
+    for (auto const& name : removed) {
+        WriteFile(name, "x");
+        Age(name, old);
+    }
+    for (auto const& name : kept) {
+        WriteFile(name, "x");
+        Age(name, old);
+    }
+    // Young: a save in another process may be writing it.
+    WriteFile("d/s.json.new-fedcba98", "x");
+    core::RemoveStaleNewFiles("d/s.json");
+    for (auto const& name : removed)
+        EXPECT_FALSE(fs::exists(name)) << name;
+    for (auto const& name : kept)
+        EXPECT_TRUE(fs::exists(name)) << name;
+    EXPECT_TRUE(fs::exists("d/s.json.new-fedcba98"));
 }
 
 TEST_F(FilesystemTest, RecursiveCopyOverwritesAndKeepsOthers)

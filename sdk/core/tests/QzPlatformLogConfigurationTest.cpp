@@ -7,6 +7,7 @@
 #include "RecordingLog.h"
 #include "testing/Subprocess.h"
 #include "testing/TempDirTest.h"
+#include "testing/TracedChild.h"
 #include "testing/Unreadable.h"
 
 #include <gmock/gmock.h>
@@ -365,6 +366,36 @@ TEST_F(QzPlatformLogConfigurationTest, FailedSaveLeavesAnUnreadableFileWhereItWa
         EXPECT_FALSE(settings->TakeLoadWarning());
         EXPECT_EQ(settings->GetMaxFileCount(), 7);
     }
+}
+
+// A save over a file that could not be read, killed as the new file takes
+// the name (a kill, a power cut), leaves the user's file under the name; the
+// next start reads the user's settings.
+TEST_F(QzPlatformLogConfigurationTest, ASaveKilledAsItReplacesAnUnreadableFileLeavesTheUsersFile)
+{
+    if (!testing_support::kTracedChild)
+        GTEST_SKIP() << "needs x86-64 Linux";
+    store_testing::ScopedPlatformLog published(std::make_shared<store_testing::RecordingLog>());
+    std::string const file = "logs/LogSettings.json";
+    Make()->SetMaxFileCount(7);
+    std::string const bytes = ReadFile(file);
+    testing_support::MakeUnreadable(file);
+    auto const run = testing_support::RunTraced(
+        [&] {
+            testing_support::WithoutFileOverride const asUser;
+            Make()->SetMaxFileCount(4);
+            return "saved";
+        },
+        {testing_support::KillAt([&](testing_support::PathCall const& c) {
+            return c.kind == testing_support::PathCall::Kind::Rename && c.to == file;
+        })},
+        std::chrono::seconds(20));
+    EXPECT_EQ(run.met, 1);
+    EXPECT_FALSE(run.result);
+    ASSERT_TRUE(fs::exists(file));
+    testing_support::MakeReadable(file);
+    EXPECT_EQ(ReadFile(file), bytes);
+    EXPECT_EQ(Make()->GetMaxFileCount(), 7);
 }
 
 // A moved settings file is one of the store's files like the first: a key

@@ -27,6 +27,11 @@ void LogError(std::string const& text)
     Core::WriteLogRecord(Core::QZLS_ERROR, [&] { return text; });
 }
 
+void LogWriteFailed(std::exception const& error)
+{
+    Core::WriteLogRecord(Core::QZLS_ERROR, [&] { return std::string(WRITE_FAILED) + " (" + error.what() + ")"; });
+}
+
 } // namespace
 
 NVRConfiguration::NVRConfiguration(Core::DefaultApplicationConfigurationData const& data,
@@ -75,8 +80,8 @@ void NVRConfiguration::CommitChanges()
     }
     try {
         WriteFile();
-    } catch (std::exception const&) {
-        LogError(WRITE_FAILED);
+    } catch (std::exception const& error) {
+        LogWriteFailed(error);
         throw;
     }
     m_fileBehind = false;
@@ -163,8 +168,8 @@ void NVRConfiguration::WriteSettingsToFile()
     try {
         WriteFile();
         m_fileBehind = false;
-    } catch (std::exception const&) {
-        LogError(WRITE_FAILED);
+    } catch (std::exception const& error) {
+        LogWriteFailed(error);
     }
 }
 

@@ -3,15 +3,17 @@
 #include "NvrTesting.h"
 
 #include <halvoran/application/core/AES256XTSEncryptedFileManager.h>
+#include <halvoran/application/core/FileUtilities.h>
 #include <halvoran/application/core/Filesystem.h>
 #include <halvoran/application/nvr/NVRSettings.h>
 #include <halvoran/encryption/Encryption.h>
 
 #include <testing/MessageOf.h>
 #include <testing/Subprocess.h>
+#include <testing/TracedChild.h>
 #include <testing/Unreadable.h>
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,12 +22,11 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <sys/ptrace.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/user.h>
-#include <sys/wait.h>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -255,113 +256,97 @@ TEST_F(NvrSettingsTest, AFailedWriteLeavesAnUnreadableFileWhereItWas)
     }
 }
 
-#if defined(__x86_64__)
-// Lets a child that asked to be traced run until it enters a rename whose
-// source is `source`, where it stays stopped. False when it ended first or
-// the bound on stops ran out.
-bool StopAtRenameOf(pid_t child, std::string const& source)
+// Wherever a commit over a file that could not be read dies or fails (a
+// kill or a power cut as the new document takes the name; a disk that fails
+// every rename to it, the put-back too), the name holds the user's file, and
+// the next start reads the user's settings rather than the defaults.
+TEST_F(NvrSettingsTest, ACommitOverAnUnreadableFileNeverLeavesTheNameEmpty)
 {
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
-        return false;
+    if (!testing_support::kTracedChild) {
+        GTEST_SKIP() << "needs x86-64 Linux";
     }
-    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    int pending = 0;
-    for (int stops = 0; stops < 200000; ++stops) {
-        if (ptrace(PTRACE_SYSCALL, child, nullptr, pending) != 0 || waitpid(child, &status, 0) != child ||
-            !WIFSTOPPED(status)) {
-            return false;
+    using Call = testing_support::PathCall;
+    auto const takingTheName = [](Call const& c) { return c.kind == Call::Kind::Rename && c.to == PATH; };
+    struct Case {
+        char const* name;
+        testing_support::Fault fault;
+        char const* result; // empty when the child was killed
+    } const cases[] = {
+        {"killed as the new document takes the name", testing_support::KillAt(takingTheName), ""},
+        {"every rename to the name fails", testing_support::FailAt(takingTheName, EIO, 10),
+         "refused, logged: Could not write nvr configuration json to file (filesystem error: "},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("Config");
+        {
+            auto const user = Make(PATH);
+            user->SetRTSPServerConfig({64, 8});
+            user->CommitChanges();
         }
-        pending = 0;
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            pending = WSTOPSIG(status);
-            continue;
-        }
-        user_regs_struct regs{};
-        // At the entry of a call its result is not yet there.
-        if (ptrace(PTRACE_GETREGS, child, nullptr, &regs) != 0 || static_cast<long>(regs.rax) != -ENOSYS) {
-            continue;
-        }
-        unsigned long long address = 0;
-        if (regs.orig_rax == SYS_rename) {
-            address = regs.rdi;
-        } else if (regs.orig_rax == SYS_renameat || regs.orig_rax == SYS_renameat2) {
-            address = regs.rsi;
-        } else {
-            continue;
-        }
-        std::string path;
-        for (bool ended = false; !ended && path.size() < 4096; address += sizeof(long)) {
-            errno = 0;
-            long const word = ptrace(PTRACE_PEEKDATA, child, address, nullptr);
-            if (errno != 0) {
-                break;
-            }
-            char bytes[sizeof word];
-            std::memcpy(bytes, &word, sizeof word);
-            for (char const byte : bytes) {
-                if (byte == '\0') {
-                    ended = true;
-                    break;
+        std::string const bytes = ReadFile(PATH);
+        testing_support::MakeUnreadable(PATH);
+        auto const run = testing_support::RunTraced(
+            [&] {
+                testing_support::WithoutFileOverride const asUser;
+                auto const configuration = Make(PATH);
+                configuration->SetRTSPServerConfig({100, 16});
+                try {
+                    configuration->CommitChanges();
+                    return std::string("committed");
+                } catch (std::exception const&) {
                 }
-                path += byte;
-            }
+                for (auto const& [severity, text] : log->Records()) {
+                    if (text.starts_with("Could not write")) {
+                        return "refused, logged: " + text;
+                    }
+                }
+                return std::string("refused");
+            },
+            {c.fault}, std::chrono::seconds(20));
+        EXPECT_EQ(run.met, 1);
+        EXPECT_THAT(run.result.value_or(""), testing::StartsWith(c.result));
+        ASSERT_TRUE(fs::exists(PATH));
+        if (run.result) {
+            EXPECT_EQ(NamesIn("Config"), (std::vector<std::string>{"Security", "nvr.json"}));
         }
-        if (path == source) {
-            return true;
-        }
+        testing_support::MakeReadable(PATH);
+        EXPECT_EQ(ReadFile(PATH), bytes);
+        EXPECT_EQ(Make(PATH)->RTSPServerConfig(), (Rtsp{64, 8}));
     }
-    return false;
 }
 
 // Two processes commit over one file they could not read. One is held just
-// before the rename that sets the file aside (after any check of the name
-// it renames to), while the other sets the file aside under that name and
-// commits. The held one then renames the other's new file: it must take the
-// next name, never the one that holds the user's bytes.
+// as it gives the file its kept name (after any check of that name), while
+// the other keeps the file under that name and commits. The held one then
+// keeps the other's document: it must take the next name, never the one
+// that holds the user's bytes.
 TEST_F(NvrSettingsTest, TwoProcessesSettingAsideOneFileKeepTheUsersBytes)
 {
+    if (!testing_support::kTracedChild) {
+        GTEST_SKIP() << "needs x86-64 Linux";
+    }
     std::string const user = R"({"array_mode":"Full Mirrored Pair","reap_time_ms":1000})";
     WriteFile(PATH, user);
     testing_support::MakeUnreadable(PATH);
-    pid_t const child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        raise(SIGSTOP);
-        int code = 1;
-        try {
-            testing_support::WithoutFileOverride const asUser;
-            auto const configuration = Make(PATH);
-            configuration->SetRTSPServerConfig({100, 16});
-            configuration->CommitChanges();
-            code = 0;
-        } catch (std::exception const&) {
-        }
-        _exit(code);
-    }
-    bool const held = StopAtRenameOf(child, PATH);
-    if (held) {
+    auto const otherCommits = [&] {
         testing_support::WithoutFileOverride const asUser;
         auto const configuration = Make(PATH);
         configuration->SetRTSPServerConfig({90, 16});
         EXPECT_NO_THROW(configuration->CommitChanges());
-    }
-    if (held) {
-        ptrace(PTRACE_DETACH, child, nullptr, 0);
-    } else {
-        kill(child, SIGKILL);
-    }
-    int status = 0;
-    for (int i = 0; i < 2000 && waitpid(child, &status, WNOHANG) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (waitpid(child, &status, WNOHANG) == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(held);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    auto const run = testing_support::RunTraced(
+        [&] {
+            testing_support::WithoutFileOverride const asUser;
+            auto const configuration = Make(PATH);
+            configuration->SetRTSPServerConfig({100, 16});
+            configuration->CommitChanges();
+            return "committed";
+        },
+        {testing_support::HoldAt([](testing_support::PathCall const& c) { return c.from == PATH; }, otherCommits)},
+        std::chrono::seconds(20));
+    EXPECT_EQ(run.met, 1);
+    EXPECT_EQ(run.result.value_or("killed"), "committed");
 
     std::string const kept = std::string(PATH) + ".unreadable";
     testing_support::MakeReadable(kept);
@@ -373,7 +358,76 @@ TEST_F(NvrSettingsTest, TwoProcessesSettingAsideOneFileKeepTheUsersBytes)
     EXPECT_EQ(NamesIn("Config"),
               (std::vector<std::string>{"Security", "nvr.json", "nvr.json.unreadable", "nvr.json.unreadable.2"}));
 }
-#endif
+
+// Another process holds a lease on the file (file servers take them on the
+// files they share): the read waits until the lease is given up, and the
+// user's settings load, where a read that may not wait would take the file
+// for unreadable, load the defaults and set the file aside at the next save.
+TEST_F(NvrSettingsTest, AFileUnderALeaseIsReadOnceTheLeaseIsGivenUp)
+{
+    {
+        auto const user = Make(PATH);
+        user->SetRTSPServerConfig({64, 8});
+        user->CommitChanges();
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t const holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(ready[0]);
+        sigset_t breaking;
+        sigemptyset(&breaking);
+        sigaddset(&breaking, SIGIO);
+        sigprocmask(SIG_BLOCK, &breaking, nullptr);
+        int const file = open(PATH, O_RDONLY);
+        char const taken = file >= 0 && fcntl(file, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &taken, 1);
+        // The kernel asks for the lease back; it is held a little longer.
+        timespec const limit{20, 0};
+        sigtimedwait(&breaking, nullptr, &limit);
+        usleep(200000);
+        fcntl(file, F_SETLEASE, F_UNLCK);
+        _exit(0);
+    }
+    close(ready[1]);
+    char taken = 0;
+    ASSERT_EQ(read(ready[0], &taken, 1), 1);
+    close(ready[0]);
+    if (taken != 'y') {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        GTEST_SKIP() << "no lease on this file system";
+    }
+    auto const outcome = testing_support::RunInChild(
+        [&] {
+            auto const configuration = Make(PATH);
+            configuration->SetWebSiteConfig({true});
+            configuration->CommitChanges();
+            return std::to_string(configuration->RTSPServerConfig().maxTotalConnections);
+        },
+        std::chrono::seconds(30));
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(outcome.value_or("no end"), "64");
+    EXPECT_EQ(NamesIn("Config"), (std::vector<std::string>{"Security", "nvr.json"}));
+    EXPECT_EQ(Make(PATH)->RTSPServerConfig(), (Rtsp{64, 8}));
+}
+
+// A save that never finished leaves its new document beside the file: the
+// next start removes it once it is stale, and leaves a young one, which may
+// belong to a save in another process.
+TEST_F(NvrSettingsTest, AStartRemovesStaleNewDocuments)
+{
+    Make(PATH).reset();
+    std::string const stale = std::string(PATH) + ".new-0123abcd";
+    std::string const young = std::string(PATH) + ".new-89abcdef";
+    WriteFile(stale, "{}");
+    WriteFile(young, "{}");
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - Core::StaleNewFileAge - std::chrono::minutes(1));
+    Make(PATH).reset();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(young));
+}
 
 // A settings file the store wrote, cut short by a failing disk or power,
 // holds the user's settings still: it is kept for a later read, not
@@ -524,7 +578,7 @@ TEST_F(NvrSettingsTest, AFailedWriteFailsTheCommit)
     flaky->failing = true;
     configuration->SetWebSiteConfig({true});
     EXPECT_EQ(MessageOf<std::runtime_error>([&] { configuration->CommitChanges(); }), "disk full");
-    EXPECT_TRUE(Logged("Could not write nvr configuration json to file"));
+    EXPECT_TRUE(Logged("Could not write nvr configuration json to file (disk full)"));
     EXPECT_TRUE(configuration->HasChanges());
     EXPECT_EQ(ReadFile(PATH), before);
     flaky->failing = false;

@@ -15,6 +15,11 @@
 
 namespace Halvoran::PlatformConfiguration::Detail {
 
+// Makes the directory entries of `file`'s folder durable: a rename or link
+// reaches the disk only once its directory does, and a power cut before that
+// may bring back the old entry. Errors are ignored.
+void SyncDirectory(boost::filesystem::path const& file);
+
 // Moves `source` over `target`, replacing an existing file, and makes the
 // rename durable. Throws file_notfound_error, file_rename_error or
 // file_filesystem_error; the source stays in place on failure.

@@ -23,6 +23,8 @@ class BaseEncryptedFileManager : public IEncryptedFileManager, public BaseFactor
 public:
     ~BaseEncryptedFileManager() override = default;
 
+    // Also removes the stale new files of a save over it that never
+    // finished (RemoveStaleNewFiles).
     void Register(path const& file) override;
     // Refuses (std::runtime_error, before anything changes) when a registered
     // file lies outside the working directory, where no backup can hold it.
@@ -40,8 +42,9 @@ public:
 
     // Deletes the key material and every registered file, with the files
     // kept beside it when it could not be read (KeptName: "<file>.unreadable",
-    // "<file>.unreadable.2" … ".100"). Failures are logged and returned; the
-    // files not yet reached stay.
+    // "<file>.unreadable.2" … ".100") and the new files of saves over it that
+    // never finished (IsNewFileOf), whatever their age. Failures are logged
+    // and returned; the files not yet reached stay.
     boost::system::error_code OnFactoryReset() override;
 
     bool HasFileBackup() const;

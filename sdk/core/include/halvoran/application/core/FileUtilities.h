@@ -4,6 +4,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,9 +32,11 @@ std::vector<std::string> GetFileList(boost::filesystem::path const& directory, s
 inline constexpr std::uint64_t MaxReadFileSize = std::uint64_t{64} << 20;
 
 // A regular file open for reading, closed with the object. The open never
-// waits (a FIFO would wait for a writer) and never makes a terminal the
-// process's own; what opened is then checked through the descriptor, since a
-// name checked before the open could be swapped in between.
+// waits for a FIFO's writer and never makes a terminal the process's own;
+// what opened is then checked through the descriptor, since a name checked
+// before the open could be swapped in between. Only a regular file that
+// another process holds a lease on is waited for, until the lease is given
+// up (at most the system's lease-break time).
 class RegularFile {
 public:
     explicit RegularFile(boost::filesystem::path const& p);
@@ -65,22 +68,36 @@ std::string ReadFileAsString(boost::filesystem::path const& p);
 inline constexpr int KeptNameCount = 100;
 boost::filesystem::path KeptName(boost::filesystem::path const& file, int n);
 
-// Keeps the bytes of a settings file that could not be read: renames it
-// beside itself to the first free KeptName. The rename never replaces a
-// name taken meanwhile (it moves on to the next one). Returns the new path,
-// or an empty one when the file is gone. Throws
-// (boost::filesystem::filesystem_error, std::runtime_error when no name is
-// free) with the file left where it was.
-boost::filesystem::path SetAsideUnreadableFile(boost::filesystem::path const& file);
-
-// Writes over a settings file that could not be read without losing it:
-// `write` stores the new content as a new file beside `file` (the path it
-// is given); only then is `file` set aside (SetAsideUnreadableFile) and the
-// new file renamed into its place. Returns the kept path, empty when the
-// file had gone meanwhile. On any failure `file` keeps its name and bytes,
-// the new file is removed and the error passes out (what `write` throws, or
-// the errors of SetAsideUnreadableFile and Detail::FileRename).
+// Writes over a settings file that could not be read without losing it, and
+// so that the name holds a whole file at every moment, the old or the new,
+// wherever the process dies: `write` stores the new content beside `file`
+// under the path it is given ("<file>.new-" and eight hexadecimal digits);
+// then `file` gets a second name, the first free KeptName (a link, which
+// never replaces a name taken meanwhile), and the new file is renamed over
+// `file`. Where the system refuses the link (another user's file under
+// fs.protected_hardlinks, a filesystem without links), the new file takes
+// the kept name and trades places with `file` in one step instead.
+// Returns the kept path, empty when the file had gone meanwhile. On any
+// failure `file` keeps its name and bytes, the second name and the new file
+// go again, and the error passes out: what `write` throws,
+// boost::filesystem::filesystem_error "Could not keep the unreadable file",
+// std::runtime_error when no kept name is free, or the errors of
+// Detail::FileRename. A process that dies in between may leave the new file
+// (see RemoveStaleNewFiles) or a second kept name of the old one.
 boost::filesystem::path WriteOverUnreadableFile(boost::filesystem::path const& file,
                                                 std::function<void(boost::filesystem::path const&)> const& write);
+
+// Whether `candidate` is a new file that WriteOverUnreadableFile writes for
+// `file`: in the same folder, "<file name>.new-" and eight hexadecimal digits.
+bool IsNewFileOf(boost::filesystem::path const& file, boost::filesystem::path const& candidate);
+
+// A save takes far less; a new file unchanged for longer was left by a
+// process that died.
+inline constexpr std::chrono::minutes StaleNewFileAge{1};
+
+// Removes the new files of `file` (IsNewFileOf) last changed more than
+// StaleNewFileAge ago: they hold settings a save never finished. Younger
+// ones may belong to a save in another process. Errors are ignored.
+void RemoveStaleNewFiles(boost::filesystem::path const& file);
 
 } // namespace Halvoran::Application::Core

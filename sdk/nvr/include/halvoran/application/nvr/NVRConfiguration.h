@@ -13,7 +13,9 @@
 //   (Core::WriteOverUnreadableFile) with a warning naming its new path,
 //   once the new document is stored: a failed write leaves it in place.
 // - A commit with something to commit writes the file first; a failed
-//   write is logged and fails the commit, which then commits nothing.
+//   write is logged with its reason ("Could not write nvr configuration
+//   json to file (<reason>)") and fails the commit, which then commits
+//   nothing.
 // - A storage setting set without keeping it pending is committed at once
 //   and written by the next commit.
 //
