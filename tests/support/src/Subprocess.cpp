@@ -104,6 +104,23 @@ ProcessResult RunProcess(std::string const& program, std::vector<std::string> co
     return result;
 }
 
+void ReportToParent(std::function<std::string()> const& body, int fd)
+{
+    std::string text;
+    try {
+        text = body();
+    } catch (std::exception const& error) {
+        text = std::string("exception: ") + error.what();
+    }
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t const written = ::write(fd, text.data() + done, text.size() - done);
+        if (written <= 0)
+            break;
+        done += static_cast<std::size_t>(written);
+    }
+    ::_exit(0);
+}
+
 std::optional<std::string> RunInChild(std::function<std::string()> const& body, std::chrono::milliseconds limit)
 {
     int channel[2];
@@ -114,19 +131,7 @@ std::optional<std::string> RunInChild(std::function<std::string()> const& body, 
         throw std::system_error(errno, std::system_category(), "fork");
     if (pid == 0) {
         ::close(channel[0]);
-        std::string text;
-        try {
-            text = body();
-        } catch (std::exception const& error) {
-            text = std::string("exception: ") + error.what();
-        }
-        for (std::size_t done = 0; done < text.size();) {
-            ssize_t const written = ::write(channel[1], text.data() + done, text.size() - done);
-            if (written <= 0)
-                break;
-            done += static_cast<std::size_t>(written);
-        }
-        ::_exit(0);
+        ReportToParent(body, channel[1]);
     }
     ::close(channel[1]);
     auto const deadline = std::chrono::steady_clock::now() + limit;

@@ -1,5 +1,7 @@
 #include "testing/TracedChild.h"
 
+#include "testing/Subprocess.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
@@ -156,19 +158,7 @@ TracedRun RunTraced(std::function<std::string()> const& body, std::vector<Fault>
         ::close(channel[0]);
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::raise(SIGSTOP);
-        std::string text;
-        try {
-            text = body();
-        } catch (std::exception const& error) {
-            text = std::string("exception: ") + error.what();
-        }
-        for (std::size_t done = 0; done < text.size();) {
-            ssize_t const written = ::write(channel[1], text.data() + done, text.size() - done);
-            if (written <= 0)
-                break;
-            done += static_cast<std::size_t>(written);
-        }
-        ::_exit(0);
+        ReportToParent(body, channel[1]);
     }
     ::close(channel[1]);
 

@@ -33,6 +33,10 @@ ProcessResult RunProcess(std::string const& program, std::vector<std::string> co
 // The child ends with _exit, so it runs no exit handlers of the parent.
 std::optional<std::string> RunInChild(std::function<std::string()> const& body, std::chrono::milliseconds limit);
 
+// For a forked child: runs `body`, writes what it returns (or "exception:
+// <what>" for what it throws) to `fd` and ends the child with _exit(0).
+[[noreturn]] void ReportToParent(std::function<std::string()> const& body, int fd);
+
 // For such a child: a write that would make a file larger than `bytes` fails
 // with EFBIG ("File too large"), as on a full disk, instead of raising SIGXFSZ.
 void LimitFileSize(std::uint64_t bytes);
