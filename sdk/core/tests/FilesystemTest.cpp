@@ -260,10 +260,9 @@ TEST_F(FilesystemTest, WriteOverNeverLeavesTheNameEmpty)
         WriteFile(file, "old");
         auto const run = testing_support::RunTraced(
             [&] {
+                auto const write = [](fs::path const& fresh) { WriteFile(fresh.string(), "new"); };
                 try {
-                    auto const kept =
-                        core::WriteOverUnreadableFile(file, [](fs::path const& fresh) { WriteFile(fresh.string(), "new"); });
-                    return "kept as " + kept.string();
+                    return "kept as " + core::WriteOverUnreadableFile(file, write).string();
                 } catch (std::exception const&) {
                     return std::string("failed");
                 }

@@ -468,7 +468,9 @@ TEST_F(NetworkBackendTest, SetInterfacesLeavesBothFilesOldOrBothNew)
     std::string const interfaces = "auto lo\niface lo inet loopback\n\nauto eth0\niface eth0 inet static\n"
                                    "    address 10.0.0.5\n    netmask 255.255.255.0\n";
     std::string const environment = "ipaddr=10.0.0.5\nnetmask=255.255.255.0\n";
-    auto const environmentRename = [&](Call const& c) { return c.kind == Call::Kind::Rename && c.to == environmentFile; };
+    auto const environmentRename = [&](Call const& c) {
+        return c.kind == Call::Kind::Rename && c.to == environmentFile;
+    };
     // The first rename writes the new interfaces; the second puts them back.
     auto const putBack = [&, seen = 0](Call const& c) mutable {
         return c.kind == Call::Kind::Rename && c.to == interfacesFile && ++seen == 2;
