@@ -3,6 +3,7 @@
 #include "ContextThread.h"
 #include "DescriptorLimit.h"
 #include "LoopbackPeer.h"
+#include "OverlappingPredicate.h"
 #include "RestartUnderLoad.h"
 #include "testing/MessageOf.h"
 #include "testing/Subprocess.h"
@@ -31,6 +32,7 @@ using boost::asio::ip::tcp;
 using qor::protocol::testing::ContextThread;
 using qor::protocol::testing::DescriptorLimit;
 using qor::protocol::testing::LoopbackPeer;
+using qor::protocol::testing::OverlappingPredicate;
 using qor::protocol::testing::RestartUnderLoad;
 
 // A server whose handler answers "echo:" and the request's byte count, and
@@ -284,6 +286,21 @@ TEST_F(TcpSimpleServer, AcceptPredicateLimitsConnections)
     boost::asio::read(waiting, boost::asio::dynamic_buffer(answer), end);
     EXPECT_EQ(answer, "");
     EXPECT_EQ(Requests(), (std::vector<std::string>{"first"}));
+}
+
+TEST_F(TcpSimpleServer, AcceptPredicateRunsOnSeveralThreadsAtOnce)
+{
+    // The accept's call waits inside the predicate on the context's thread
+    // until a Listen on this thread calls it too.
+    OverlappingPredicate predicate;
+    auto const server = MakeServer([&] { return predicate(); });
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.Connect(Listen(server)));
+    ASSERT_TRUE(predicate.SecondCame(std::chrono::seconds(10)));
+    server->Stop();
+    server->Listen(0);
+    EXPECT_EQ(predicate.MostAtOnce(), 2);
+    thread_.Call([&] { server->Stop(); });
 }
 
 // A server with a short time-out on a context that `threads` threads run:
