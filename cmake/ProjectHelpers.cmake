@@ -269,10 +269,37 @@ function(project_pc_dir out dir)
   set(${out} "${dir}" PARENT_SCOPE)
 endfunction()
 
+# project_pc_system(<out> <dir>...)
+# Whether one of the absolute folders is a system folder of pkg-config, whose
+# -I and -L flags it drops only when they are written as such. pkg-config
+# tells its own; without one, /usr's.
+function(project_pc_system out)
+  find_package(PkgConfig QUIET)
+  set(system /usr/include /usr/lib)
+  if(PKG_CONFIG_EXECUTABLE)
+    execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --variable=pc_system_includedirs pkg-config
+                    OUTPUT_VARIABLE includedirs OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --variable=pc_system_libdirs pkg-config
+                    OUTPUT_VARIABLE libdirs OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(includedirs OR libdirs)
+      string(REPLACE ":" ";" system "${includedirs}:${libdirs}")
+    endif()
+  endif()
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(dir IN LISTS ARGN)
+    if(dir IN_LIST system)
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
 # Writes and installs the pkg-config file of each shared library of a family.
 # Its paths are relative to the file's own folder, so that the prefix can
 # move; a folder given absolute and outside the prefix is named as it is
-# (and the prefix too when the pkg-config folder is such a one). Its
+# (and the prefix too when the pkg-config folder is such a one). Under a
+# prefix whose library or include folder is a system folder of pkg-config
+# (/usr), all are named absolute, as distributions' own files do: pkg-config
+# drops a system folder's flags only when it is written as such. Its
 # Requires and Libs come from the target's link libraries (the
 # PUBLIC ones to the consumer, the PRIVATE ones as .private; outside
 # libraries as flags, so that no outside development package is required),
@@ -281,14 +308,23 @@ endfunction()
 function(project_install_pkg_config family)
   project_pc_dir(libdir "${CMAKE_INSTALL_LIBDIR}")
   project_pc_dir(includedir "${CMAKE_INSTALL_INCLUDEDIR}")
-  if(IS_ABSOLUTE "${libdir}")
-    cmake_path(NORMAL_PATH CMAKE_INSTALL_PREFIX OUTPUT_VARIABLE PC_PREFIX)
-    string(REGEX REPLACE "(.)/$" "\\1" PC_PREFIX "${PC_PREFIX}")
-    set(PC_LIBDIR "${libdir}")
+  # Without its last slash ("/" becomes empty), so that ${prefix}/lib is a
+  # folder as pkg-config writes it.
+  cmake_path(NORMAL_PATH CMAKE_INSTALL_PREFIX OUTPUT_VARIABLE prefix)
+  string(REGEX REPLACE "/$" "" prefix "${prefix}")
+  cmake_path(ABSOLUTE_PATH libdir BASE_DIRECTORY "${prefix}/" NORMALIZE OUTPUT_VARIABLE installed_libdir)
+  cmake_path(ABSOLUTE_PATH includedir BASE_DIRECTORY "${prefix}/" NORMALIZE OUTPUT_VARIABLE installed_includedir)
+  project_pc_system(system "${installed_libdir}" "${installed_includedir}")
+  if(IS_ABSOLUTE "${libdir}" OR system)
+    set(PC_PREFIX "${prefix}")
   else()
     file(RELATIVE_PATH PC_PREFIX "/${libdir}/pkgconfig" "/")
     string(REGEX REPLACE "/$" "" PC_PREFIX "${PC_PREFIX}")
     set(PC_PREFIX "\${pcfiledir}/${PC_PREFIX}")
+  endif()
+  if(IS_ABSOLUTE "${libdir}")
+    set(PC_LIBDIR "${libdir}")
+  else()
     set(PC_LIBDIR "\${prefix}/${libdir}")
   endif()
   if(IS_ABSOLUTE "${includedir}")

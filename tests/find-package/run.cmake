@@ -1,7 +1,8 @@
 # Script mode: install into a prefix that the build was not configured for,
 # then build C++ and C consumers against it, once through find_package and
 # once through pkg-config, and run them; check that a C-only project is told
-# to enable CXX, and that absolute install folders give correct .pc files.
+# to enable CXX, and that absolute install folders and a /usr prefix give
+# correct .pc files.
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -108,7 +109,7 @@ set(abs "${WORK_DIR}/absolute")
 function(check_pc_files placed expected_libdir expected_includedir)
   run(${CMAKE_COMMAND} -S "${PROJECT_DIR}" -B "${abs}/build" -G "${GENERATOR}"
       "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-      -DPROJECT_BUILD_TESTS=OFF "-DMSTCH_TARBALL=${MSTCH_TARBALL}" -DCMAKE_INSTALL_PREFIX=/opt/nvr ${ARGN})
+      -DPROJECT_BUILD_TESTS=OFF "-DMSTCH_TARBALL=${MSTCH_TARBALL}" ${ARGN})
   file(REMOVE_RECURSE "${placed}")
   file(GLOB files "${abs}/build/pkgconfig/*.pc")
   file(COPY ${files} DESTINATION "${placed}")
@@ -124,7 +125,23 @@ function(check_pc_files placed expected_libdir expected_includedir)
     endforeach()
   endforeach()
 endfunction()
-check_pc_files("${abs}/moved/lib64/pkgconfig" "${abs}/moved/lib64" /usr/include/nvr
+check_pc_files("${abs}/moved/lib64/pkgconfig" "${abs}/moved/lib64" /usr/include/nvr -DCMAKE_INSTALL_PREFIX=/opt/nvr
   -DCMAKE_INSTALL_LIBDIR=/opt/nvr/lib64 -DCMAKE_INSTALL_INCLUDEDIR=/usr/include/nvr)
-check_pc_files("${abs}/elsewhere" /usr/lib64/nvr /opt/nvr/include/nvr
+check_pc_files("${abs}/elsewhere" /usr/lib64/nvr /opt/nvr/include/nvr -DCMAKE_INSTALL_PREFIX=/opt/nvr
   -DCMAKE_INSTALL_LIBDIR=/usr/lib64/nvr -DCMAKE_INSTALL_INCLUDEDIR=/opt/nvr/include/nvr)
+
+# Under /usr, as a distribution packages it (staged as in its DESTDIR): the
+# folders are pkg-config's system folders, whose flags it drops only when they
+# are written as such; named from the .pc file's folder, they would reach every
+# consumer ahead of its own -I and -L.
+if(LIBRARY_ARCHITECTURE)
+  set(system_libdir lib/${LIBRARY_ARCHITECTURE})
+else()
+  set(system_libdir lib)
+endif()
+check_pc_files("${abs}/staged/usr/${system_libdir}/pkgconfig" /usr/${system_libdir} /usr/include
+  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=${system_libdir} -DCMAKE_INSTALL_INCLUDEDIR=include)
+execute_process(COMMAND pkg-config --cflags --libs ${libraries} OUTPUT_VARIABLE flags COMMAND_ERROR_IS_FATAL ANY)
+if(flags MATCHES "pkgconfig/\\.\\.|(^| )-[IL]/usr/(include|lib)")
+  message(FATAL_ERROR "under /usr the .pc files must name pkg-config's system folders as such: ${flags}")
+endif()

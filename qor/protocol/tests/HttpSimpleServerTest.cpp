@@ -3,6 +3,7 @@
 #include "ContextThread.h"
 #include "DescriptorLimit.h"
 #include "LoopbackPeer.h"
+#include "OverlappingPredicate.h"
 #include "RestartUnderLoad.h"
 #include "testing/MessageOf.h"
 #include "testing/Subprocess.h"
@@ -24,6 +25,7 @@ using boost::asio::ip::tcp;
 using qor::protocol::testing::ContextThread;
 using qor::protocol::testing::DescriptorLimit;
 using qor::protocol::testing::LoopbackPeer;
+using qor::protocol::testing::OverlappingPredicate;
 using qor::protocol::testing::RestartUnderLoad;
 namespace beast_http = boost::beast::http;
 
@@ -435,6 +437,26 @@ TEST(HttpSimpleServerLifecycle, AcceptPredicateAndRestart)
     RawClient second(again);
     second.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_NE(second.Receive().find("root"), std::string::npos);
+    thread.Call([&] { server->Stop(); });
+}
+
+TEST(HttpSimpleServerLifecycle, AcceptPredicateRunsOnSeveralThreadsAtOnce)
+{
+    // The accept's call waits inside the predicate on the context's thread
+    // until a Listen on this thread calls it too.
+    ContextThread thread;
+    OverlappingPredicate predicate;
+    auto const server = std::make_shared<SimpleServer>(thread.Context(), [&] { return predicate(); });
+    auto const port = thread.Call([&] {
+        server->Listen(0);
+        return server->GetPort();
+    });
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.Connect(port));
+    ASSERT_TRUE(predicate.SecondCame(std::chrono::seconds(10)));
+    server->Stop();
+    server->Listen(0);
+    EXPECT_EQ(predicate.MostAtOnce(), 2);
     thread.Call([&] { server->Stop(); });
 }
 

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,7 +18,13 @@ namespace qor::protocol::testing {
 
 class LoopbackPeer {
 public:
-    LoopbackPeer() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {}
+    // A send still blocked after 30 s returns what went, so that a test ends
+    // even when the server stops reading.
+    LoopbackPeer() : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        timeval const wait{30, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    }
     LoopbackPeer(LoopbackPeer const&) = delete;
     LoopbackPeer& operator=(LoopbackPeer const&) = delete;
     ~LoopbackPeer() { Close(); }

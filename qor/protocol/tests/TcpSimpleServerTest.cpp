@@ -3,6 +3,7 @@
 #include "ContextThread.h"
 #include "DescriptorLimit.h"
 #include "LoopbackPeer.h"
+#include "OverlappingPredicate.h"
 #include "RestartUnderLoad.h"
 #include "testing/MessageOf.h"
 #include "testing/Subprocess.h"
@@ -31,6 +32,7 @@ using boost::asio::ip::tcp;
 using qor::protocol::testing::ContextThread;
 using qor::protocol::testing::DescriptorLimit;
 using qor::protocol::testing::LoopbackPeer;
+using qor::protocol::testing::OverlappingPredicate;
 using qor::protocol::testing::RestartUnderLoad;
 
 // A server whose handler answers "echo:" and the request's byte count, and
@@ -286,6 +288,21 @@ TEST_F(TcpSimpleServer, AcceptPredicateLimitsConnections)
     EXPECT_EQ(Requests(), (std::vector<std::string>{"first"}));
 }
 
+TEST_F(TcpSimpleServer, AcceptPredicateRunsOnSeveralThreadsAtOnce)
+{
+    // The accept's call waits inside the predicate on the context's thread
+    // until a Listen on this thread calls it too.
+    OverlappingPredicate predicate;
+    auto const server = MakeServer([&] { return predicate(); });
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.Connect(Listen(server)));
+    ASSERT_TRUE(predicate.SecondCame(std::chrono::seconds(10)));
+    server->Stop();
+    server->Listen(0);
+    EXPECT_EQ(predicate.MostAtOnce(), 2);
+    thread_.Call([&] { server->Stop(); });
+}
+
 // A server with a short time-out on a context that `threads` threads run:
 // it answers "echo:" and the request's size, or 24 MiB to a request that
 // starts with 'L', 4 MiB to one that starts with 'M'.
@@ -370,10 +387,9 @@ TEST(TcpSimpleServerThreads, PeerThatStopsReadingIsClosed)
     peer.SetReceiveBuffer(4096);
     ASSERT_TRUE(peer.Connect(server.Port()));
     peer.Send(std::string(Connection::RequestLimit, 'L'), false);
-    // Once the answer flows, a byte more stays unread on the server's side:
-    // its close shows here as a reset, with the answer still unread.
+    // The close of an answer cut short shows as a reset, with what came of it
+    // still unread: an orderly end would pass for the whole answer.
     ASSERT_TRUE(peer.Readable(std::chrono::seconds(10)));
-    peer.Send("L", false);
     EXPECT_TRUE(peer.WasReset(std::chrono::seconds(10)));
 }
 
@@ -396,7 +412,9 @@ TEST(TcpSimpleServerThreads, OverlongRequestGetsTheWholeAnswerAndAnOrderlyEnd)
 {
     // The bytes past the limit are still unread when the answer has been
     // written: a close over them resets the connection and drops what the
-    // system had not sent yet. The peers keep their sending side open.
+    // system had not sent yet. The peers send their whole request before they
+    // read, more than the systems' buffers hold for the larger ones (the
+    // server must read while it writes), and keep their sending side open.
     ThreadedServer const server(2, std::chrono::seconds(5));
     struct Case {
         char const* name;
@@ -407,15 +425,41 @@ TEST(TcpSimpleServerThreads, OverlongRequestGetsTheWholeAnswerAndAnOrderlyEnd)
         {"1,025 bytes, 4 MiB answer", std::string(1025, 'M'), ThreadedServer::MediumAnswer},
         {"4,000 bytes, 4 MiB answer", std::string(4000, 'M'), ThreadedServer::MediumAnswer},
         {"1,500 bytes, short answer", std::string(1500, 's'), std::string("echo:1024").size()},
+        {"16 MiB, 4 MiB answer", std::string(16 << 20, 'M'), ThreadedServer::MediumAnswer},
+        {"16 MiB, 24 MiB answer", std::string(16 << 20, 'L'), ThreadedServer::LargeAnswer},
+        {"16 MiB, short answer", std::string(16 << 20, 's'), std::string("echo:1024").size()},
     };
     for (auto const& row : cases) {
         SCOPED_TRACE(row.name);
         LoopbackPeer peer;
         ASSERT_TRUE(peer.Connect(server.Port()));
-        peer.Send(row.request, false);
+        EXPECT_TRUE(peer.Send(row.request, false)) << "the server stopped reading";
         EXPECT_EQ(peer.Receive(std::chrono::seconds(20), 1 << 20).size(), row.answer);
         EXPECT_TRUE(peer.EndedInOrder()) << "a reset instead of the end of the stream";
     }
+}
+
+TEST(TcpSimpleServerThreads, PeerThatNeverStopsSendingGetsItsAnswerAndIsClosed)
+{
+    // Its request never ends, and it reads meanwhile: it gets the whole answer
+    // and the end of the stream, and the drain's time-out then closes the
+    // connection, which ends the peer's sending.
+    ThreadedServer const server(2, std::chrono::seconds(2));
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.Connect(server.Port()));
+    bool closed = false;
+    std::thread sender([&] {
+        std::string const chunk(4096, 'M');
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!closed && std::chrono::steady_clock::now() < end) {
+            closed = !peer.Send(chunk, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_EQ(peer.Receive(std::chrono::seconds(20), 1 << 20).size(), ThreadedServer::MediumAnswer);
+    EXPECT_TRUE(peer.EndedInOrder()) << "a reset instead of the end of the stream";
+    sender.join();
+    EXPECT_TRUE(closed) << "still open after a minute of sending";
 }
 
 TEST(TcpConnection, StoppedBeforeItStartsHoldsNoTimer)

@@ -78,6 +78,10 @@ void Connection::Read()
 
 void Connection::Write(std::shared_ptr<qor::container::Buffer> answer)
 {
+    // Request bytes past the limit are read and dropped while the answer goes
+    // out: a peer that sends them all before it reads would otherwise wait in
+    // its send while the server waits in its write.
+    Drain();
     if (!answer) {
         End();
         return;
@@ -108,23 +112,29 @@ void Connection::WriteSome()
 
 // A close with request bytes unread (past the limit) resets the connection,
 // and the system drops what it has not sent of the answer yet. So the sending
-// side ends first, and what the peer still sends is read and dropped until it
-// ends its side too, within one time-out for the whole drain.
+// side ends first, and the drain goes on until the peer ends its side too,
+// within one time-out for the rest of it.
 void Connection::End()
 {
+    answered_ = true;
     boost::system::error_code ignored;
     socket_.shutdown(Socket::shutdown_send, ignored);
-    Arm();
-    Drain();
+    if (peer_ended_)
+        Close();
+    else
+        Arm();
 }
 
 void Connection::Drain()
 {
     socket_.async_read_some(boost::asio::buffer(read_buffer_->GetWritableData(), read_buffer_->GetSize()),
                             [self = shared_from_this()](boost::system::error_code const& error, std::size_t) {
-                                // Not a step of its own: the time-out armed
-                                // by End bounds them all.
-                                if (error || !self->socket_.is_open())
+                                // Not a step of its own: the write steps, then
+                                // the time-out armed by End, bound it. The
+                                // peer's end before the answer's waits for End.
+                                if (error == boost::asio::error::eof && !self->answered_ && self->socket_.is_open())
+                                    self->peer_ended_ = true;
+                                else if (error || !self->socket_.is_open())
                                     self->Close();
                                 else
                                     self->Drain();
@@ -144,6 +154,10 @@ void Connection::Close()
     if (!socket_.is_open())
         return;
     boost::system::error_code ignored;
+    // An answer cut short (a write without progress, a Stop) ends with a
+    // reset: an orderly end after part of it would pass for all of it.
+    if (answer_ && written_ < answer_->GetSize())
+        socket_.set_option(boost::asio::socket_base::linger(true, 0), ignored);
     socket_.close(ignored);
     if (on_closed_)
         on_closed_(*this);

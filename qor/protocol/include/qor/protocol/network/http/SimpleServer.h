@@ -18,10 +18,12 @@
 // one at a time and must not call AddHandler. Listen, GetPort and Stop may
 // be called from any thread at any time, also from a handler or the accept
 // predicate, while peers connect: a Stop ends the accepting of the Listen
-// before it, so a Listen after it has a single accept loop. The server must
-// be owned by a std::shared_ptr before Listen. A failed accept (out of
-// descriptors or memory) is logged and accepting resumes after a short
-// pause; only Stop ends it.
+// before it, so a Listen after it has a single accept loop. The accept
+// predicate runs without a lock on the thread of each Listen and, after each
+// accept, on a thread of the context: it may run on several threads at once
+// and must be safe for that. The server must be owned by a std::shared_ptr
+// before Listen. A failed accept (out of descriptors or memory) is logged
+// and accepting resumes after a short pause; only Stop ends it.
 #pragma once
 
 #include "qor/protocol/Export.h"

@@ -35,10 +35,11 @@ public:
 
     // A request not complete within `timeout` of the read's start closes the
     // connection unanswered, and so does a write of the answer that makes no
-    // progress for `timeout`. After the answer the connection ends its
-    // sending side and drops what the peer still sends until the peer ends
-    // too, or `timeout` has passed, then closes. `onClosed` runs once the
-    // socket has been closed.
+    // progress for `timeout`; a close during the answer resets the
+    // connection. From the answer's first write on, the connection drops what
+    // the peer still sends; after the answer it ends its sending side and
+    // closes once the peer ends too, or `timeout` has passed. `onClosed` runs
+    // once the socket has been closed.
     Connection(Socket socket, Handler handler, std::chrono::steady_clock::duration timeout = DefaultReadTimeout,
                ClosedNotice onClosed = {});
     Connection(Connection const&) = delete;
@@ -68,6 +69,10 @@ private:
     boost::asio::steady_timer timer_;
     // Started and completed steps; tells the time-out which step it guards.
     std::uint64_t steps_ = 0;
+    // Whether the answer has gone, and whether the peer ended its sending
+    // side while it went.
+    bool answered_ = false;
+    bool peer_ended_ = false;
     ClosedNotice on_closed_;
 };
 

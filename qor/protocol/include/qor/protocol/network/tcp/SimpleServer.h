@@ -3,17 +3,19 @@
 //
 // Each accepted Connection reads until 1,024 bytes have arrived or the peer
 // ends its sending direction, hands the bytes to the handler, writes the
-// buffer the handler returns and ends its sending direction; it then reads
-// and drops what the peer still sends (request bytes past the limit) until
-// the peer ends its own, or the time-out has passed, and closes: the peer
-// gets the whole answer and the end of the stream, not a reset. A request
-// not complete within the time-out (30 s unless set; idle and slow peers
-// alike) is closed unanswered, and so is an answer whose writing makes no
-// progress for the time-out (a peer that does not read). A peer that closes
-// without sending, or whose connection fails (a reset) before its request is
-// complete, is closed without calling the handler, and closed connections
-// leave the server's list. A handler's exception closes its connection and
-// then leaves the context's run().
+// buffer the handler returns and ends its sending direction. From the first
+// write on it reads and drops what the peer still sends (request bytes past
+// the limit) until the peer ends its own, or the time-out has passed after
+// the answer, and closes: the peer gets the whole answer and the end of the
+// stream, not a reset, also when it sends all of its request before it
+// reads. A request not complete within the time-out (30 s unless set; idle
+// and slow peers alike) is closed unanswered. An answer whose writing makes
+// no progress for the time-out (a peer that does not read), or that a Stop
+// interrupts, is cut with a reset, so that its part never passes for the
+// whole. A peer that closes without sending, or whose connection fails (a
+// reset) before its request is complete, is closed without calling the
+// handler, and closed connections leave the server's list. A handler's
+// exception closes its connection and then leaves the context's run().
 //
 // No thread or TLS of its own. Any number of threads may run the context:
 // the steps of each connection run on a strand of their own, and handlers
@@ -21,9 +23,12 @@
 // GetPort and Stop may be called from any thread at any time, also from a
 // handler or the accept predicate, while peers connect: a Stop ends the
 // accepting of the Listen before it, so a Listen after it has a single
-// accept loop. The server must be owned by a std::shared_ptr before Listen.
-// A failed accept (out of descriptors or memory) is logged and accepting
-// resumes after a short pause; only Stop ends it.
+// accept loop. The accept predicate runs without a lock on the thread of
+// each Listen and, after each accept, on a thread of the context: it may run
+// on several threads at once and must be safe for that. The server must be
+// owned by a std::shared_ptr before Listen. A failed accept (out of
+// descriptors or memory) is logged and accepting resumes after a short
+// pause; only Stop ends it.
 #pragma once
 
 #include "qor/protocol/Export.h"
