@@ -226,19 +226,29 @@ public:
         std::string const text = parser.Text();
         Detail::CheckInterfacesOnEnvironment(interfaces, paths.environmentFile);
         Detail::ReplaceFile(paths.interfacesFile, text, Detail::kPublicFileMode);
+        // When the environment's write fails, the interfaces file goes back as it was.
+        auto const putBack = [&] {
+            if (before)
+                Detail::ReplaceFile(paths.interfacesFile, *before, Detail::kPublicFileMode);
+            else
+                fs::remove(paths.interfacesFile);
+        };
         try {
             Detail::SetInterfacesOnEnvironment(interfaces, paths.environmentFile);
         } catch (std::exception const& error) {
-            // The write failed: the interfaces file goes back as it was.
             try {
-                if (before)
-                    Detail::ReplaceFile(paths.interfacesFile, *before, Detail::kPublicFileMode);
-                else
-                    fs::remove(paths.interfacesFile);
-            } catch (std::exception const& putBack) {
+                putBack();
+            } catch (std::exception const& failure) {
                 throw config_error(fmt::format("{}; the interfaces file {} could not be put back ({}): it holds "
                                                "the new interfaces and the environment the old values",
-                                               error.what(), paths.interfacesFile.string(), putBack.what()));
+                                               error.what(), paths.interfacesFile.string(), failure.what()));
+            }
+            throw;
+        } catch (...) {
+            try {
+                putBack();
+            } catch (...) {
+                // The environment's error is the one to report.
             }
             throw;
         }

@@ -215,12 +215,7 @@ TEST_F(NvrSettingsTest, AFailedWriteLeavesAnUnreadableFileWhereItWas)
         fs::remove_all("Config");
         store = std::make_shared<Core::AES256XTSEncryptedFileManager>(std::make_shared<Core::Filesystem>());
         store->SetEncryptionKey("pass-key");
-        {
-            auto const user = Make(PATH);
-            user->SetRTSPServerConfig({64, 8});
-            user->CommitChanges();
-        }
-        std::string const bytes = ReadFile(PATH);
+        std::string const bytes = CommitUsersSettings(PATH);
         testing_support::MakeUnreadable(PATH);
         if (c.keyUnreadable) {
             testing_support::MakeUnreadable(key);
@@ -279,12 +274,7 @@ TEST_F(NvrSettingsTest, ACommitOverAnUnreadableFileNeverLeavesTheNameEmpty)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all("Config");
-        {
-            auto const user = Make(PATH);
-            user->SetRTSPServerConfig({64, 8});
-            user->CommitChanges();
-        }
-        std::string const bytes = ReadFile(PATH);
+        std::string const bytes = CommitUsersSettings(PATH);
         testing_support::MakeUnreadable(PATH);
         auto const run = testing_support::RunTraced(
             [&] {
@@ -365,11 +355,7 @@ TEST_F(NvrSettingsTest, TwoProcessesSettingAsideOneFileKeepTheUsersBytes)
 // for unreadable, load the defaults and set the file aside at the next save.
 TEST_F(NvrSettingsTest, AFileUnderALeaseIsReadOnceTheLeaseIsGivenUp)
 {
-    {
-        auto const user = Make(PATH);
-        user->SetRTSPServerConfig({64, 8});
-        user->CommitChanges();
-    }
+    CommitUsersSettings(PATH);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t const holder = fork();

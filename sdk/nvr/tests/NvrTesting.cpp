@@ -64,6 +64,14 @@ std::unique_ptr<Halvoran::Application::NVR::NVRConfiguration> NvrSettingsTest::M
         core::DefaultApplicationConfigurationData{"1.0", "nvr", 80, 443, "", ""}, path, store);
 }
 
+std::string NvrSettingsTest::CommitUsersSettings(std::string const& path)
+{
+    auto const user = Make(path);
+    user->SetRTSPServerConfig({64, 8});
+    user->CommitChanges();
+    return ReadFile(path);
+}
+
 bool NvrSettingsTest::Logged(std::string const& prefix) const
 {
     auto const records = log->Records();

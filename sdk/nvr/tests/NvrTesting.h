@@ -29,6 +29,9 @@ protected:
 
     std::unique_ptr<Halvoran::Application::NVR::NVRConfiguration> Make(std::string const& path = "Config/nvr.json");
     bool Logged(std::string const& prefix) const;
+    // Commits the user's own RTSP settings (64 connections, 8 a stream) to
+    // `path` and returns the file's bytes.
+    std::string CommitUsersSettings(std::string const& path);
     static nlohmann::json FileJson(std::string const& path) { return nlohmann::json::parse(ReadFile(path)); }
 
     std::shared_ptr<store_testing::RecordingLog> log = std::make_shared<store_testing::RecordingLog>();
